@@ -1,0 +1,508 @@
+#include "platform/runtime/App.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace qb {
+
+namespace {
+thread_local App* tlsCurrent = nullptr;
+thread_local std::vector<App*> tlsAlive;
+
+constexpr std::int64_t kFixedNs = 20'000'000;  // 0.02 s
+constexpr int kMaxFixedStepsPerFrame = 100000;
+constexpr int kMaxCallsPerStep = 100000;
+
+std::int64_t toNs(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
+    return static_cast<std::int64_t>(std::llround(seconds * 1e9));
+}
+
+std::string makeTempFolder(const std::string& name) {
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto p = base / ("qb-" + name + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directories(p, ec)) return p.string();
+    }
+}
+}  // namespace
+
+App* App::current() {
+    if (tlsCurrent) return tlsCurrent;
+    return tlsAlive.empty() ? nullptr : tlsAlive.back();
+}
+
+App::Scope::Scope(App& app) : previous_(tlsCurrent) { tlsCurrent = &app; }
+App::Scope::~Scope() { tlsCurrent = previous_; }
+
+App::CallGuard::CallGuard(App& a) : app(a), previous(tlsCurrent) {
+    tlsCurrent = &a;
+    ++a.callDepth_;
+}
+
+App::CallGuard::~CallGuard() {
+    --app.callDepth_;
+    tlsCurrent = previous;
+    if (app.callDepth_ == 0 && !app.inStep_) app.safePoint();
+}
+
+App::App(AppOptions options)
+    : options_(std::move(options)), random_(options_.seed), routines_(*this) {
+    if (options_.persistentPath.empty()) {
+        persistentPath_ = makeTempFolder(options_.name);
+        ownsPersistentPath_ = true;
+    } else {
+        persistentPath_ = options_.persistentPath;
+        std::error_code ec;
+        std::filesystem::create_directories(persistentPath_, ec);
+    }
+    resourcesPath_ = options_.resourcesPath.empty() ? std::string(QB_SOURCE_DIR) + "/resources" : options_.resourcesPath;
+    std::string level = options_.consoleLogLevel;
+    if (level.empty())
+        if (const char* env = std::getenv("QUIZBINGO_LOG_LEVEL")) level = env;
+    auto consoleLevel = parseLogLevel(level, spdlog::level::warn);
+    log_ = makeAppLogger(options_.name, consoleLevel);
+    log_->set_level(consoleLevel);
+    tlsAlive.push_back(this);
+}
+
+App::~App() {
+    {
+        CallGuard g(*this);
+        inStep_ = true;  // hold the safe point until every object is marked
+        for (auto& o : objects_) o->destroyed_ = true;
+        for (auto* c : comps_)
+            if (c) c->destroyed_ = true;
+        pendingDestroy_ = true;
+        inStep_ = false;
+    }
+    flushDestroyed();
+    routines_.sweep();
+    hooks_.clear();
+    for (auto it = extOrder_.rbegin(); it != extOrder_.rend(); ++it) ext_.erase(*it);
+    std::erase(tlsAlive, this);
+    if (tlsCurrent == this) tlsCurrent = nullptr;
+    if (ownsPersistentPath_) {
+        std::error_code ec;
+        std::filesystem::remove_all(persistentPath_, ec);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+void App::step(double dt) {
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
+    Scope scope(*this);
+    inStep_ = true;
+    const std::int64_t dtNs = toNs(dt);
+    dt_ = static_cast<double>(dtNs) * 1e-9;
+    timeNs_ += dtNs;
+    ++frame_;
+
+    runHooks(Phase::Pump);
+    runHooks(Phase::Input);
+    fixedAccNs_ += dtNs;
+    runFixedSteps();
+    runStarts();
+    runFrameUpdates();
+    routines_.runFrame();
+    runCalls();
+    runHooks(Phase::Tweens);
+    runHooks(Phase::Draw);
+    routines_.runEndOfFrame();
+    runHooks(Phase::EndOfFrame);
+
+    inStep_ = false;
+    safePoint();
+}
+
+void App::run(double seconds, double dt) {
+    if (dt <= 0) dt = 0.02;
+    const std::int64_t end = timeNs_ + toNs(seconds);
+    while (timeNs_ < end && !quitRequested_) step(std::min(dt, static_cast<double>(end - timeNs_) * 1e-9));
+}
+
+void App::runHooks(Phase p) {
+    const std::size_t n = hooks_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (hooks_[i].phase != p || !hooks_[i].fn) continue;
+        auto fn = hooks_[i].fn;  // a hook may remove itself
+        callInto(fn);
+    }
+    std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
+}
+
+int App::addHook(Phase phase, std::function<void()> fn) {
+    int id = nextHookId_++;
+    hooks_.push_back({id, phase, std::move(fn)});
+    return id;
+}
+
+void App::removeHook(int id) {
+    for (auto& h : hooks_)
+        if (h.id == id) h.fn = nullptr;
+}
+
+void App::runFixedSteps() {
+    int steps = 0;
+    while (fixedAccNs_ >= kFixedNs && steps < kMaxFixedStepsPerFrame) {
+        fixedAccNs_ -= kFixedNs;
+        ++fixedCount_;
+        ++steps;
+        const std::size_t n = comps_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = comps_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFixedStep(); });
+        }
+        routines_.runFixedStep();
+        runHooks(Phase::FixedStep);
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccNs_ = 0;
+}
+
+void App::runStarts() {
+    auto queue = std::move(startQueue_);
+    startQueue_.clear();
+    for (Component* c : queue) {
+        c->startQueued_ = false;
+        if (c->destroyed_ || c->started_) continue;
+        if (c->isActiveAndEnabled()) {
+            c->started_ = true;
+            callInto([c] { c->onStart(); });
+        }
+    }
+}
+
+void App::runFrameUpdates() {
+    const std::size_t n = comps_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = comps_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFrame(); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delayed calls: a call due at or before the frame's time fires in that frame; a repeating call
+// whose interval is shorter than the frame fires once for every interval that has passed, each
+// at its own due time, in due order (ties in posting order).
+
+void App::addCall(Component& owner, const std::string& n, double delay, double interval, std::function<void()> fn) {
+    if (!fn) return;
+    std::int64_t intervalNs = interval > 0 ? std::max<std::int64_t>(toNs(interval), 1) : 0;
+    calls_.push_back({nextCallSeq_++, &owner, n, timeNs_ + toNs(delay), intervalNs, std::move(fn)});
+}
+
+void App::cancelCalls(const Component& owner, const std::string* n) {
+    for (auto& c : calls_)
+        if (c.owner == &owner && (!n || c.name == *n)) c.cancelled = true;
+}
+
+bool App::hasCall(const Component& owner, const std::string& n) const {
+    return std::any_of(calls_.begin(), calls_.end(),
+                       [&](const Call& c) { return !c.cancelled && c.owner == &owner && c.name == n; });
+}
+
+void App::runCalls() {
+    const std::uint64_t limit = nextCallSeq_;  // calls posted while firing wait for the next frame
+    for (int fired = 0; fired < kMaxCallsPerStep; ++fired) {
+        Call* best = nullptr;
+        for (auto& c : calls_) {
+            if (c.cancelled || c.seq >= limit || c.dueNs > timeNs_) continue;
+            if (c.owner->destroyed_) {
+                c.cancelled = true;
+                continue;
+            }
+            if (!best || c.dueNs < best->dueNs || (c.dueNs == best->dueNs && c.seq < best->seq)) best = &c;
+        }
+        if (!best) break;
+        auto fn = best->fn;
+        if (best->intervalNs > 0) best->dueNs += best->intervalNs;
+        else best->cancelled = true;
+        callInto(fn);  // may add calls (the vector may grow): best is not used after this
+    }
+    std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects and components
+
+SceneObject& App::createObject(std::string n, SceneObject* parent) {
+    auto obj = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(n)));
+    SceneObject& ref = *obj;
+    objects_.push_back(std::move(obj));
+    if (parent && !parent->destroyed_) {
+        ref.parent_ = parent;
+        parent->children_.push_back(&ref);
+    } else {
+        roots_.push_back(&ref);
+    }
+    return ref;
+}
+
+std::vector<SceneObject*> App::roots() const {
+    std::vector<SceneObject*> out;
+    for (auto* r : roots_)
+        if (!r->destroyed_) out.push_back(r);
+    return out;
+}
+
+SceneObject* App::find(std::string_view path) const {
+    auto slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (auto* r : roots_) {
+        if (r->destroyed_ || r->name_ != first) continue;
+        SceneObject* o = slash == std::string_view::npos ? r : r->findChild(path.substr(slash + 1));
+        if (o && o->activeInHierarchy()) return o;
+    }
+    if (slash != std::string_view::npos) return nullptr;
+    for (auto* r : roots_) {
+        if (r->destroyed_ || !r->activeInHierarchy()) continue;
+        if (auto* d = r->findDescendant(path, false)) return d;
+    }
+    return nullptr;
+}
+
+SceneObject* App::findWithTag(std::string_view tag) const {
+    std::function<SceneObject*(SceneObject*)> walk = [&](SceneObject* o) -> SceneObject* {
+        if (o->destroyed_ || !o->active_) return nullptr;
+        if (o->tag_ == tag) return o;
+        for (auto* ch : o->children_)
+            if (auto* f = walk(ch)) return f;
+        return nullptr;
+    };
+    for (auto* r : roots_)
+        if (auto* f = walk(r)) return f;
+    return nullptr;
+}
+
+void App::registerComponent(Component& c) {
+    c.seq_ = nextSeq_++;
+    comps_.push_back(&c);
+}
+
+void App::wakeAndEnable(Component& c) {
+    if (c.destroyed_) return;
+    if (!c.woken_) {
+        c.woken_ = true;
+        c.onWake();
+        if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
+    }
+    if (c.enabled_ && !c.enableCalled_) {
+        c.enableCalled_ = true;
+        c.onEnable();
+        if (!c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            startQueue_.push_back(&c);
+        }
+    }
+}
+
+void App::disableComponent(Component& c) {
+    if (!c.enableCalled_) return;
+    c.enableCalled_ = false;
+    c.onDisable();
+    c.cutEnabledTies();
+}
+
+void App::destroy(SceneObject& o) {
+    if (o.destroyed_) return;
+    std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
+        x.destroyed_ = true;
+        for (auto* ch : x.children_) mark(*ch);
+    };
+    mark(o);
+    pendingDestroy_ = true;
+    if (callDepth_ == 0 && !inStep_) safePoint();
+}
+
+void App::destroy(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    pendingComponentDestroy_.push_back(&c);
+    pendingDestroy_ = true;
+    if (callDepth_ == 0 && !inStep_) safePoint();
+}
+
+void App::finishComponent(Component& c) {
+    c.destroyed_ = true;
+    callInto([&] {
+        if (c.enableCalled_) {
+            c.enableCalled_ = false;
+            c.onDisable();
+        }
+        if (c.woken_) c.onDestroy();
+    });
+    c.cutEnabledTies();
+    for (auto& t : c.lifeTies_) t.disconnect();
+    c.lifeTies_.clear();
+    routines_.stopAll(c);
+    cancelCalls(c, nullptr);
+    releaseInstances(c);
+}
+
+void App::destroyNow(SceneObject& o) {
+    for (auto& c : o.components_) finishComponent(*c);
+    auto kids = o.children_;
+    for (auto* ch : kids) destroyNow(*ch);
+}
+
+void App::flushDestroyed() {
+    // Callbacks may destroy more: repeat until nothing is pending.
+    for (int round = 0; pendingDestroy_ && round < 1000; ++round) {
+        pendingDestroy_ = false;
+        auto comps = std::move(pendingComponentDestroy_);
+        pendingComponentDestroy_.clear();
+        std::vector<SceneObject*> tops;
+        for (auto& o : objects_)
+            if (o->destroyed_ && (!o->parent_ || !o->parent_->destroyed_)) tops.push_back(o.get());
+        for (auto* c : comps)
+            if (!c->object_->destroyed_) finishComponent(*c);
+        for (auto* o : tops) destroyNow(*o);
+        routines_.sweep();
+        // Forget the pointers, then free.
+        std::erase_if(comps_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(calls_, [](const Call& c) { return c.owner->destroyed_; });
+        for (auto* c : comps) {
+            auto& list = c->object_->components_;
+            std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        }
+        for (auto* o : tops) o->detach();
+        std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
+    }
+}
+
+void App::safePoint() {
+    if (pendingDestroy_) flushDestroyed();
+    if (pendingScene_) {
+        int index = *pendingScene_;
+        pendingScene_.reset();
+        doLoadScene(index);
+    }
+}
+
+void App::forEachComponent(const std::function<void(Component&)>& fn) {
+    const std::size_t n = comps_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = comps_[i];
+        if (c && c->woken_ && c->isActiveAndEnabled()) callInto([&] { fn(*c); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+int App::addScene(std::string n, SceneBuilder builder) {
+    scenes_.emplace_back(std::move(n), std::move(builder));
+    return static_cast<int>(scenes_.size()) - 1;
+}
+
+void App::loadScene(int index) {
+    if (index < 0 || index >= static_cast<int>(scenes_.size())) {
+        log_->error("scene {} is not known ({} scenes)", index, scenes_.size());
+        return;
+    }
+    if (inStep_ || callDepth_ > 0) pendingScene_ = index;
+    else doLoadScene(index);
+}
+
+void App::loadScene(const std::string& n) {
+    for (std::size_t i = 0; i < scenes_.size(); ++i)
+        if (scenes_[i].first == n) return loadScene(static_cast<int>(i));
+    log_->error("scene \"{}\" is not known", n);
+}
+
+std::string App::sceneName() const {
+    return sceneIndex_ >= 0 ? scenes_[static_cast<std::size_t>(sceneIndex_)].first : std::string();
+}
+
+void App::doLoadScene(int index) {
+    for (auto* r : roots_)
+        if (!r->kept_) destroy(*r);
+    flushDestroyed();
+    sceneIndex_ = index;
+    auto builder = scenes_[static_cast<std::size_t>(index)].second;
+    inStep_ = true;  // objects built now wake now; what they destroy goes at the end of the build
+    callInto([&] { builder(*this); });
+    inStep_ = false;
+    if (pendingDestroy_) flushDestroyed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notices
+
+void App::notifyFocus(bool focused) {
+    forEachComponent([focused](Component& c) { c.onFocus(focused); });
+}
+
+void App::notifyPause(bool paused) {
+    forEachComponent([paused](Component& c) { c.onPause(paused); });
+}
+
+void App::quit() {
+    if (quitRequested_) return;
+    forEachComponent([](Component& c) { c.onQuit(); });
+    quitRequested_ = true;
+}
+
+LocalDateTime App::localNow() const {
+    if (options_.localClock) return options_.localClock(time());
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Singletons
+
+bool App::claimInstance(Component& self, std::type_index type, InstancePolicy policy) {
+    Component* cur = nullptr;
+    if (auto it = instances_.find(type); it != instances_.end()) cur = it->second;
+    if (cur && (cur->destroyed_ || cur->object_->destroyed_)) cur = nullptr;
+    if (!cur || cur == &self) {
+        instances_[type] = &self;
+        return true;
+    }
+    switch (policy) {
+        case InstancePolicy::FirstWinsRemoveObject: destroy(self.object()); return false;
+        case InstancePolicy::FirstWinsRemoveComponent: destroy(self); return false;
+        case InstancePolicy::FirstWinsKeep: return false;
+        case InstancePolicy::NewestWins: instances_[type] = &self; return true;
+        case InstancePolicy::NewestWinsRemoveOld:
+            instances_[type] = &self;
+            destroy(cur->object());
+            return true;
+    }
+    return false;
+}
+
+Component* App::instance(std::type_index type) const {
+    auto it = instances_.find(type);
+    if (it == instances_.end() || it->second->destroyed_ || it->second->object_->destroyed_) return nullptr;
+    return it->second;
+}
+
+void App::releaseInstances(const Component& c) {
+    std::erase_if(instances_, [&](const auto& kv) { return kv.second == &c; });
+}
+
+LogCapture& App::captureLog() {
+    if (!capture_) {
+        capture_ = std::make_shared<LogCapture>();
+        log_->sinks().push_back(capture_);
+        log_->set_level(spdlog::level::trace);
+    }
+    return *capture_;
+}
+
+}  // namespace qb

@@ -1,0 +1,275 @@
+#pragma once
+// One running client: its clock, scene, objects, random generator, log, singletons, events and
+// per-App services. Several Apps can run in one process; nothing here is process-wide.
+//
+// Frame order of step(dt):
+//   Pump hooks (network, HTTP) -> Input hooks -> due fixed steps (components, fixed-step
+//   routines, FixedStep hooks) -> start -> frame updates -> routines -> delayed calls ->
+//   Tween hooks -> Draw hooks -> end-of-frame routines -> EndOfFrame hooks -> safe point
+//   (deferred destruction, then a requested scene load).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Log.h"
+#include "platform/runtime/Random.h"
+#include "platform/runtime/RoutineScheduler.h"
+#include "platform/runtime/SceneObject.h"
+
+namespace qb {
+
+struct LocalDateTime {
+    int year = 2026, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+enum class Phase { Pump, Input, FixedStep, Tweens, Draw, EndOfFrame };
+
+enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+
+struct Screen {
+    int width = 1080;
+    int height = 1920;
+    Orientation orientation = Orientation::Portrait;
+    int sleepTimeout = -2;  // -1 never sleep, -2 system setting
+    float dpi = 160;
+};
+
+struct AppOptions {
+    std::string name = "app";
+    std::string persistentPath;              // created when missing; empty: a fresh temp folder
+    std::string resourcesPath;               // built-in resources; empty: the source tree's
+    std::optional<std::uint64_t> seed;       // none: unseeded
+    std::string consoleLogLevel;             // empty: $QUIZBINGO_LOG_LEVEL, else "warn"
+    std::function<LocalDateTime(double gameTime)> localClock;  // none: the system's local time
+};
+
+// How a singleton's second copy behaves when it wakes.
+enum class InstancePolicy {
+    FirstWinsRemoveObject,     // the copy destroys its whole object
+    FirstWinsRemoveComponent,  // the copy destroys only its component
+    FirstWinsKeep,             // the copy stays but is not the instance
+    NewestWins,                // the copy becomes the instance; the old one stays
+    NewestWinsRemoveOld,       // the copy becomes the instance; the old one's object is destroyed
+};
+
+using SceneBuilder = std::function<void(App&)>;
+
+class App {
+public:
+    explicit App(AppOptions options = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The App whose code runs now: set while an App steps or calls into a component; else the
+    // newest App alive on this thread.
+    static App* current();
+    class Scope {  // makes an App current for a block
+    public:
+        explicit Scope(App& app);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        App* previous_;
+    };
+
+    const std::string& name() const { return options_.name; }
+    const std::string& persistentPath() const { return persistentPath_; }
+    const std::string& resourcesPath() const { return resourcesPath_; }
+
+    // Clock.
+    void step(double dt);                 // one frame of dt seconds
+    void run(double seconds, double dt);  // steps until seconds of game time have passed
+    double time() const { return static_cast<double>(timeNs_) * 1e-9; }
+    std::int64_t timeNs() const { return timeNs_; }
+    double deltaTime() const { return dt_; }
+    double fixedDeltaTime() const { return 0.02; }
+    std::int64_t frameCount() const { return frame_; }
+    std::uint64_t fixedStepCount() const { return fixedCount_; }
+    LocalDateTime localNow() const;
+    void setLocalClock(std::function<LocalDateTime(double)> clock) { options_.localClock = std::move(clock); }
+    bool inStep() const { return inStep_; }
+
+    // Objects.
+    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+    SceneObject* find(std::string_view nameOrPath) const;  // active objects, "a/b" paths from a root
+    SceneObject* findWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> roots() const;
+    template <class T> T* findComponent(bool includeInactive = false) const {
+        for (auto* r : roots())
+            if (auto* t = r->getInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> findComponents(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto* r : roots())
+            for (auto* t : r->getAllInChildren<T>(includeInactive)) out.push_back(t);
+        return out;
+    }
+    void destroy(SceneObject& o);  // deferred while code of this App runs
+    void destroy(Component& c);
+
+    // Scenes: builders by index and name; a load destroys every object not kept across loads.
+    int addScene(std::string name, SceneBuilder builder);
+    void loadScene(int index);              // deferred to the safe point while code runs
+    void loadScene(const std::string& name);
+    void reloadScene() { loadScene(sceneIndex_); }
+    int sceneIndex() const { return sceneIndex_; }
+    std::string sceneName() const;
+
+    // Notices.
+    void notifyFocus(bool focused);
+    void notifyPause(bool paused);
+    void quit();  // quit notices to every component, then quitRequested() is true
+    bool quitRequested() const { return quitRequested_; }
+    void setRunInBackground(bool on) { runInBackground_ = on; }
+    bool runInBackground() const { return runInBackground_; }
+
+    Screen& screen() { return screen_; }
+
+    // Hooks run in their phase, in the order they were added.
+    int addHook(Phase phase, std::function<void()> fn);
+    void removeHook(int id);
+
+    // Per-App services and state by type, made on first use with (App&) or ().
+    template <class T> T& ext() {
+        auto key = std::type_index(typeid(T));
+        auto it = ext_.find(key);
+        if (it == ext_.end()) {
+            T* obj;
+            if constexpr (std::is_constructible_v<T, App&>) obj = new T(*this);
+            else obj = new T();
+            extOrder_.push_back(key);
+            it = ext_.emplace(key, ExtPtr(obj, [](void* p) { delete static_cast<T*>(p); })).first;
+        }
+        return *static_cast<T*>(it->second.get());
+    }
+    template <class T> bool hasExt() const { return ext_.count(std::type_index(typeid(T))) > 0; }
+
+    // Singletons.
+    // In a component's onWake: returns true when this copy is (now) the instance.
+    bool claimInstance(Component& self, std::type_index type, InstancePolicy policy);
+    Component* instance(std::type_index type) const;
+    void releaseInstances(const Component& c);
+
+    RoutineScheduler& routines() { return routines_; }
+    Random& random() { return random_; }
+    spdlog::logger& log() { return *log_; }
+    std::shared_ptr<spdlog::logger> logger() { return log_; }
+    LogCapture& captureLog();  // attached on first call; keeps every level
+
+    // Delayed calls (used by Component::invoke*).
+    void addCall(Component& owner, const std::string& name, double delay, double interval, std::function<void()> fn);
+    void cancelCalls(const Component& owner, const std::string* name);
+    bool hasCall(const Component& owner, const std::string& name) const;
+
+    // Call user code with this App current and destruction deferred until the outermost call.
+    template <class F> void callInto(F&& f) {
+        CallGuard g(*this);
+        f();
+    }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    struct CallGuard {
+        explicit CallGuard(App& a);
+        ~CallGuard();
+        App& app;
+        App* previous;
+    };
+    struct Call {
+        std::uint64_t seq;
+        Component* owner;
+        std::string name;
+        std::int64_t dueNs;
+        std::int64_t intervalNs;  // 0: once
+        std::function<void()> fn;
+        bool cancelled = false;
+    };
+    struct Hook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
+    using ExtPtr = std::unique_ptr<void, void (*)(void*)>;
+
+    void registerComponent(Component& c);
+    void wakeAndEnable(Component& c);
+    void disableComponent(Component& c);
+    void queueStart(Component& c);
+    void runHooks(Phase p);
+    void runFixedSteps();
+    void runStarts();
+    void runFrameUpdates();
+    void runCalls();
+    void safePoint();
+    void flushDestroyed();
+    void destroyNow(SceneObject& o);
+    void finishComponent(Component& c);
+    void doLoadScene(int index);
+    void forEachComponent(const std::function<void(Component&)>& fn);
+
+    AppOptions options_;
+    std::string persistentPath_;
+    std::string resourcesPath_;
+    bool ownsPersistentPath_ = false;
+    std::shared_ptr<spdlog::logger> log_;
+    std::shared_ptr<LogCapture> capture_;
+    Random random_;
+    RoutineScheduler routines_;
+
+    std::int64_t timeNs_ = 0;
+    double dt_ = 0;
+    std::int64_t frame_ = 0;
+    std::int64_t fixedAccNs_ = 0;
+    std::uint64_t fixedCount_ = 0;
+    bool inStep_ = false;
+    int callDepth_ = 0;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // every object, roots and children
+    std::vector<SceneObject*> roots_;
+    std::vector<Component*> comps_;  // creation order; null where destroyed
+    std::uint64_t nextSeq_ = 1;
+    std::vector<Component*> startQueue_;
+    bool pendingDestroy_ = false;
+    std::vector<Component*> pendingComponentDestroy_;
+
+    std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+    int sceneIndex_ = -1;
+    std::optional<int> pendingScene_;
+
+    std::vector<Call> calls_;
+    std::uint64_t nextCallSeq_ = 1;
+
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 1;
+
+    std::unordered_map<std::type_index, ExtPtr> ext_;
+    std::vector<std::type_index> extOrder_;
+    std::unordered_map<std::type_index, Component*> instances_;
+
+    Screen screen_;
+    bool quitRequested_ = false;
+    bool runInBackground_ = false;
+};
+
+// The singleton of type T in the current App (null when none).
+template <class T> T* instanceOf() {
+    App* a = App::current();
+    return a ? static_cast<T*>(a->instance(std::type_index(typeid(T)))) : nullptr;
+}
+template <class T> bool claimInstance(T& self, InstancePolicy policy) {
+    return self.app().claimInstance(self, std::type_index(typeid(T)), policy);
+}
+
+}  // namespace qb

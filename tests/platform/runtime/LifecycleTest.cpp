@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+
+#include "tests/platform/runtime/Recorder.h"
+
+using namespace qb;
+using qb::test::Journal;
+using qb::test::Recorder;
+using qb::test::take;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(Lifecycle, AddToActiveObjectWakesAndEnablesAtOnceAndStartsBeforeFirstFrame) {
+    Journal j;
+    App app;
+    auto& o = app.createObject("o");
+    o.add<Recorder>(j, "a");
+    EXPECT_THAT(take(j), ElementsAre("a.wake", "a.enable"));
+    app.step(0.01);  // no fixed step yet: 0.01 < 0.02
+    EXPECT_THAT(take(j), ElementsAre("a.start", "a.frame"));
+    app.step(0.01);
+    EXPECT_THAT(take(j), ElementsAre("a.fixed", "a.frame"));
+}
+
+TEST(Lifecycle, WakeWaitsForTheFirstActivation) {
+    Journal j;
+    App app;
+    auto& parent = app.createObject("parent");
+    auto& child = app.createObject("child", &parent);
+    parent.setActive(false);
+    child.add<Recorder>(j, "c");
+    app.step(0.02);
+    EXPECT_THAT(take(j), IsEmpty());
+    parent.setActive(true);
+    EXPECT_THAT(take(j), ElementsAre("c.wake", "c.enable"));
+    parent.setActive(false);
+    EXPECT_THAT(take(j), ElementsAre("c.disable"));
+    parent.setActive(true);  // woken once only
+    EXPECT_THAT(take(j), ElementsAre("c.enable"));
+}
+
+TEST(Lifecycle, ActivationRunsPreOrderAndSkipsInactiveChildren) {
+    Journal j;
+    App app;
+    auto& root = app.createObject("root");
+    auto& a = app.createObject("a", &root);
+    auto& b = app.createObject("b", &root);
+    auto& a1 = app.createObject("a1", &a);
+    root.setActive(false);
+    b.setActive(false);
+    root.add<Recorder>(j, "root");
+    a.add<Recorder>(j, "a");
+    a1.add<Recorder>(j, "a1");
+    b.add<Recorder>(j, "b");
+    root.setActive(true);
+    EXPECT_THAT(take(j), ElementsAre("root.wake", "root.enable", "a.wake", "a.enable", "a1.wake", "a1.enable"));
+}
+
+TEST(Lifecycle, DisabledComponentWakesButNeitherEnablesNorStarts) {
+    Journal j;
+    App app;
+    auto& o = app.createObject("o");
+    o.setActive(false);
+    auto& r = o.add<Recorder>(j, "r");
+    r.setEnabled(false);
+    o.setActive(true);
+    app.step(0.02);
+    EXPECT_THAT(take(j), ElementsAre("r.wake"));
+    r.setEnabled(true);
+    app.step(0.02);
+    EXPECT_THAT(take(j), ElementsAre("r.enable", "r.start", "r.frame"));
+}
+
+TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
+    Journal j;
+    App app;
+    auto& o = app.createObject("o");
+    auto& r = o.add<Recorder>(j, "r");
+    o.add<Recorder>(j, "s");
+    app.step(0.01);
+    take(j);
+    r.whenFrame = [](Recorder& self) { self.object().destroy(); };
+    app.step(0.01);
+    // s still gets its frame this step: the object is gone after the frame's passes.
+    EXPECT_THAT(take(j), ElementsAre("r.fixed", "s.fixed", "r.frame", "r.disable", "r.destroy", "s.disable", "s.destroy"));
+    EXPECT_EQ(app.find("o"), nullptr);
+    app.step(0.02);
+    EXPECT_THAT(take(j), IsEmpty());
+}
+
+TEST(Lifecycle, ComponentAddedDuringAFramePassStartsNextFrame) {
+    Journal j;
+    App app;
+    auto& o = app.createObject("o");
+    auto& r = o.add<Recorder>(j, "r");
+    app.step(0.01);
+    take(j);
+    bool added = false;
+    r.whenFrame = [&](Recorder& self) {
+        if (added) return;
+        added = true;
+        self.object().add<Recorder>(j, "late");
+    };
+    app.step(0.01);
+    EXPECT_THAT(take(j), ElementsAre("r.fixed", "r.frame", "late.wake", "late.enable"));
+    app.step(0.01);
+    EXPECT_THAT(take(j), ElementsAre("late.start", "r.frame", "late.frame"));
+}
+
+TEST(Lifecycle, NoticesReachActiveEnabledComponents) {
+    Journal j;
+    App app;
+    app.createObject("a").add<Recorder>(j, "a");
+    auto& b = app.createObject("b");
+    b.add<Recorder>(j, "b");
+    b.setActive(false);
+    take(j);
+    app.notifyFocus(false);
+    app.notifyPause(true);
+    app.quit();
+    EXPECT_THAT(take(j), ElementsAre("a.blur", "a.pause", "a.quit"));
+    EXPECT_TRUE(app.quitRequested());
+}
+
+TEST(Lifecycle, DestroyingTheAppDisablesAndDestroysEverything) {
+    Journal j;
+    {
+        App app;
+        app.createObject("a").add<Recorder>(j, "a");
+        take(j);
+    }
+    EXPECT_THAT(j, ElementsAre("a.disable", "a.destroy"));
+}
