@@ -1,0 +1,108 @@
+// quizbingo: the game client. `demo` plays headless in accelerated simulated time; `play` runs
+// the same scene against the real clock.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "app/MainScene.h"
+#include "app/Settings.h"
+#include "platform/runtime/App.h"
+#include "platform/sim/Simulation.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+void onSignal(int) { gStop = 1; }
+
+struct Common {
+    std::string settingsFile;
+    std::string dataDir;
+    std::string logLevel;
+};
+
+std::optional<qb::Settings> loadSettings(const Common& c) {
+    std::string error;
+    auto s = qb::Settings::load(std::string(QB_SOURCE_DIR) + "/resources", c.settingsFile, c.dataDir, &error);
+    if (!s) {
+        std::cerr << "quizbingo: " << error << "\n";
+        return std::nullopt;
+    }
+    if (!error.empty()) std::cerr << "quizbingo: " << error << "\n";
+    if (!c.logLevel.empty()) s->set("logLevel", c.logLevel);
+    return s;
+}
+
+int runDemo(const Common& c, double seconds, double dt, std::uint64_t seed) {
+    auto settings = loadSettings(c);
+    if (!settings) return 2;
+    qb::Simulation sim(seed);
+    qb::AppOptions opts;
+    opts.consoleLogLevel = settings->get("logLevel", "warn");
+    if (!c.dataDir.empty()) opts.persistentPath = c.dataDir;
+    qb::App& app = sim.addApp("player", opts);
+    qb::registerScenes(app, *settings);
+    app.loadScene(0);
+    sim.run(seconds, dt);
+    std::cout << "demo: " << app.frameCount() << " frames, " << app.time() << " s of game time, "
+              << app.roots().size() << " root objects\n";
+    return 0;
+}
+
+int runPlay(const Common& c, double seconds) {
+    auto settings = loadSettings(c);
+    if (!settings) return 2;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    qb::AppOptions opts;
+    opts.name = "player";
+    opts.consoleLogLevel = settings->get("logLevel", "warn");
+    if (!c.dataDir.empty()) opts.persistentPath = c.dataDir;
+    qb::App app(opts);
+    qb::registerScenes(app, *settings);
+    app.loadScene(0);
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    const auto frame = std::chrono::microseconds(16667);
+    while (!gStop && !app.quitRequested() && (seconds <= 0 || app.time() < seconds)) {
+        auto now = clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        app.step(std::min(dt, 0.25));
+        std::this_thread::sleep_until(now + frame);
+    }
+    if (!app.quitRequested()) app.quit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"quizbingo: a multiplayer quiz-bingo game"};
+    cli.set_version_flag("--version", std::string("quizbingo ") + QB_VERSION);
+    cli.require_subcommand(1);
+    Common common;
+    cli.add_option("--settings", common.settingsFile, "settings file (JSON)");
+    cli.add_option("--data-dir", common.dataDir, "persistent data folder (default: a fresh temporary one)");
+    cli.add_option("--log-level", common.logLevel, "trace, debug, info, warn, error, critical or off");
+
+    double demoSeconds = 60;
+    double demoDt = 0.02;
+    std::uint64_t seed = 1;
+    auto* demo = cli.add_subcommand("demo", "play a whole match headless in accelerated simulated time");
+    demo->add_option("--seconds", demoSeconds, "simulated seconds to run at most")->check(CLI::PositiveNumber);
+    demo->add_option("--dt", demoDt, "simulated seconds per frame")->check(CLI::Range(0.001, 1.0));
+    demo->add_option("--seed", seed, "seed of the simulation");
+
+    double playSeconds = 0;
+    auto* play = cli.add_subcommand("play", "play with a window against the real clock");
+    play->add_option("--seconds", playSeconds, "stop after this many seconds (0: until closed)");
+
+    CLI11_PARSE(cli, argc, argv);
+    if (demo->parsed()) return runDemo(common, demoSeconds, demoDt, seed);
+    if (play->parsed()) return runPlay(common, playSeconds);
+    return 0;
+}
