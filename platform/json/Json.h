@@ -1,0 +1,397 @@
+#pragma once
+// JSON records: plain structs whose listed fields are their JSON keys, in the order listed.
+//
+//   struct Answer {
+//       int questIndex = 0;              // not listed: never written, left at its default on read
+//       std::optional<std::string> text; // null when absent
+//       float rate = 0;                  // written as 0.0, 67.0, 0.1
+//       std::vector<int> picks;
+//   };
+//   QB_JSON_RECORD(Answer, text, rate, picks);   // after the struct, in the struct's namespace
+//
+//   std::string s = qb::json::writeIndented(answer);   // two spaces per level
+//   std::string c = qb::json::writeCompact(answer);    // no whitespace at all
+//   auto r = qb::json::read<Answer>(s);                // never throws
+//   if (!r.ok()) log.error("{}", r.error);             // "picks[2]: expected integer, got string"
+//   else use(r.value);
+//
+// Reading: keys not listed are ignored; a missing key keeps the field's default; JSON null reads
+// as absent (optional -> nullopt, list or map -> empty, anything else keeps its default); a value
+// of another type, an integer out of range or a broken text is a failure whose message names the
+// key path. On failure `value` is a default-constructed record, never a half-read one.
+// Field types: bool, every integer type, float, double, std::string, enums (as integers),
+// std::optional<T>, std::vector<T>, std::map<std::string, T>, OrderedMap<T> (keys in insertion
+// order), Json (any value, kept as it is), and records. Other types: specialise qb::json::Codec.
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qb::json {
+
+using Json = nlohmann::ordered_json;
+template <class V> using OrderedMap = nlohmann::ordered_map<std::string, V>;
+
+// Documents nested deeper than this are refused before they are built.
+inline constexpr std::size_t kMaxDepth = 512;
+
+template <class T> struct Result {
+    T value{};
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// Thrown only by from_json (nlohmann's get<T>() road); qb::json::fromJson/read never throw.
+class ReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The state of one read: where in the document it is and the first failure.
+class ReadContext {
+public:
+    // "campaigns[2].name"; empty at the root.
+    const std::string& path() const { return path_; }
+    // Records the failure "<path>: what" (the first one only) and returns false.
+    bool fail(std::string_view what);
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    // Used by the codecs of containers and records.
+    std::size_t pushKey(std::string_view key);
+    std::size_t pushIndex(std::size_t index);
+    void pop(std::size_t mark) { path_.resize(mark); }
+
+private:
+    std::string path_;
+    std::string error_;
+};
+
+// "string", "number", "object", ...
+inline const char* typeName(const Json& j) { return j.type_name(); }
+
+// Codec<T>: static void write(Json& out, const T& v); static bool read(const Json& in, T& out,
+// ReadContext& cx) returning false after cx.fail(...). `in` is never null when read is called,
+// unless the codec declares `static constexpr bool readsNull = true`.
+template <class T> struct Codec;
+
+namespace detail {
+struct NoVisit {
+    template <class F> void operator()(const char*, F&) const {}
+};
+// Types that JSON null empties (the rest keep their value).
+template <class T> struct EmptiedByNull : std::false_type {};
+template <class T> struct EmptiedByNull<std::optional<T>> : std::true_type {};
+template <class T, class A> struct EmptiedByNull<std::vector<T, A>> : std::true_type {};
+template <class V, class C, class A> struct EmptiedByNull<std::map<std::string, V, C, A>> : std::true_type {};
+template <class V> struct EmptiedByNull<nlohmann::ordered_map<std::string, V>> : std::true_type {};
+template <class T>
+concept ReadsNull = requires { requires Codec<T>::readsNull; };
+}  // namespace detail
+
+// A type made a record by QB_JSON_RECORD.
+template <class T>
+concept Record = requires(const T& c, T& m) {
+    qbJsonFields(c, detail::NoVisit{});
+    qbJsonFields(m, detail::NoVisit{});
+};
+
+template <class T> void write(Json& out, const T& v) { Codec<T>::write(out, v); }
+
+// Reads a present value (null is handled here: see the top of this file).
+template <class T> bool readValue(const Json& in, T& out, ReadContext& cx);
+
+template <> struct Codec<bool> {
+    static void write(Json& out, bool v) { out = v; }
+    static bool read(const Json& in, bool& out, ReadContext& cx) {
+        if (!in.is_boolean()) return cx.fail(std::string("expected boolean, got ") + typeName(in));
+        out = in.get<bool>();
+        return true;
+    }
+};
+
+template <class T>
+    requires(std::integral<T> && !std::same_as<T, bool>)
+struct Codec<T> {
+    static void write(Json& out, T v) { out = v; }
+    static bool read(const Json& in, T& out, ReadContext& cx) {
+        using Lim = std::numeric_limits<T>;
+        if (in.is_number_unsigned()) {
+            auto v = in.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(Lim::max())) return cx.fail("integer out of range");
+            out = static_cast<T>(v);
+            return true;
+        }
+        if (in.is_number_integer()) {
+            auto v = in.get<std::int64_t>();
+            if constexpr (std::is_unsigned_v<T>) {
+                if (v < 0 || static_cast<std::uint64_t>(v) > Lim::max()) return cx.fail("integer out of range");
+            } else {
+                if (v < static_cast<std::int64_t>(Lim::min()) || v > static_cast<std::int64_t>(Lim::max()))
+                    return cx.fail("integer out of range");
+            }
+            out = static_cast<T>(v);
+            return true;
+        }
+        if (in.is_number_float()) {
+            // 5.0 is the integer 5; 5.5 is not an integer.
+            double v = in.get<double>();
+            if (!std::isfinite(v) || std::trunc(v) != v) return cx.fail("expected integer, got fraction");
+            if (v < static_cast<double>(Lim::min()) || v >= 2.0 * static_cast<double>(Lim::max() / 2 + 1))
+                return cx.fail("integer out of range");
+            out = static_cast<T>(v);
+            return true;
+        }
+        return cx.fail(std::string("expected integer, got ") + typeName(in));
+    }
+};
+
+template <> struct Codec<double> {
+    static void write(Json& out, double v) { out = v; }
+    static bool read(const Json& in, double& out, ReadContext& cx) {
+        if (!in.is_number()) return cx.fail(std::string("expected number, got ") + typeName(in));
+        out = in.get<double>();
+        return true;
+    }
+};
+
+template <> struct Codec<float> {
+    // Stored as the double nearest to the float's shortest decimal form, so 0.1f is written 0.1.
+    static void write(Json& out, float v) {
+        if (!std::isfinite(v)) {
+            out = static_cast<double>(v);  // written as null
+            return;
+        }
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        double d = static_cast<double>(v);
+        std::from_chars(buf, r.ptr, d);
+        out = d;
+    }
+    static bool read(const Json& in, float& out, ReadContext& cx) {
+        if (!in.is_number()) return cx.fail(std::string("expected number, got ") + typeName(in));
+        // Beyond this a double no longer rounds to a finite float.
+        constexpr double kLimit = 0x1.ffffffp+127;
+        double d = in.get<double>();
+        if (!(std::fabs(d) < kLimit)) return cx.fail("number out of range");
+        out = static_cast<float>(d);
+        return true;
+    }
+};
+
+template <> struct Codec<std::string> {
+    static void write(Json& out, const std::string& v) { out = v; }
+    static bool read(const Json& in, std::string& out, ReadContext& cx) {
+        if (!in.is_string()) return cx.fail(std::string("expected string, got ") + typeName(in));
+        out = in.get_ref<const std::string&>();
+        return true;
+    }
+};
+
+template <> struct Codec<Json> {
+    static constexpr bool readsNull = true;
+    static void write(Json& out, const Json& v) { out = v; }
+    static bool read(const Json& in, Json& out, ReadContext&) {
+        out = in;
+        return true;
+    }
+};
+
+template <class T>
+    requires std::is_enum_v<T>
+struct Codec<T> {
+    using U = std::underlying_type_t<T>;
+    static void write(Json& out, T v) { Codec<U>::write(out, static_cast<U>(v)); }
+    static bool read(const Json& in, T& out, ReadContext& cx) {
+        U u{};
+        if (!Codec<U>::read(in, u, cx)) return false;
+        out = static_cast<T>(u);
+        return true;
+    }
+};
+
+template <class T> struct Codec<std::optional<T>> {
+    static void write(Json& out, const std::optional<T>& v) {
+        if (v) qb::json::write(out, *v);
+        else out = nullptr;
+    }
+    static bool read(const Json& in, std::optional<T>& out, ReadContext& cx) {
+        T t{};
+        if (!readValue(in, t, cx)) return false;
+        out = std::move(t);
+        return true;
+    }
+};
+
+template <class T, class A> struct Codec<std::vector<T, A>> {
+    static void write(Json& out, const std::vector<T, A>& v) {
+        out = Json::array();
+        for (const auto& e : v) {
+            Json j;
+            qb::json::write(j, static_cast<const T&>(e));
+            out.push_back(std::move(j));
+        }
+    }
+    static bool read(const Json& in, std::vector<T, A>& out, ReadContext& cx) {
+        if (!in.is_array()) return cx.fail(std::string("expected array, got ") + typeName(in));
+        std::vector<T, A> tmp;
+        tmp.reserve(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            auto mark = cx.pushIndex(i);
+            T t{};
+            if (!readValue(in[i], t, cx)) return false;
+            tmp.push_back(std::move(t));
+            cx.pop(mark);
+        }
+        out = std::move(tmp);
+        return true;
+    }
+};
+
+namespace detail {
+// Keys of a map and of a JSON object are unique, so members are appended without the ordered
+// map's linear search for an existing key.
+template <class M> struct MapCodec {
+    using V = typename M::mapped_type;
+    static void write(Json& out, const M& m) {
+        out = Json::object();
+        auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+        members.reserve(m.size());
+        for (const auto& [k, v] : m) {
+            Json j;
+            qb::json::write(j, v);
+            members.emplace_back(k, std::move(j));
+        }
+    }
+    static bool read(const Json& in, M& out, ReadContext& cx) {
+        if (!in.is_object()) return cx.fail(std::string("expected object, got ") + typeName(in));
+        M tmp;
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            auto mark = cx.pushKey(it.key());
+            V t{};
+            if (!readValue(it.value(), t, cx)) return false;
+            if constexpr (std::is_base_of_v<std::vector<std::pair<const std::string, V>>, M>)
+                static_cast<std::vector<std::pair<const std::string, V>>&>(tmp).emplace_back(it.key(), std::move(t));
+            else
+                tmp.emplace(it.key(), std::move(t));
+            cx.pop(mark);
+        }
+        out = std::move(tmp);
+        return true;
+    }
+};
+}  // namespace detail
+
+template <class V, class C, class A>
+struct Codec<std::map<std::string, V, C, A>> : detail::MapCodec<std::map<std::string, V, C, A>> {};
+template <class V> struct Codec<OrderedMap<V>> : detail::MapCodec<OrderedMap<V>> {};
+
+template <Record T> struct Codec<T> {
+    static void write(Json& out, const T& v) {
+        out = Json::object();
+        qbJsonFields(v, [&](const char* key, const auto& field) { qb::json::write(out[key], field); });
+    }
+    static bool read(const Json& in, T& out, ReadContext& cx) {
+        if (!in.is_object()) return cx.fail(std::string("expected object, got ") + typeName(in));
+        qbJsonFields(out, [&](const char* key, auto& field) {
+            if (cx.failed()) return;
+            auto it = in.find(key);
+            if (it == in.end()) return;
+            auto mark = cx.pushKey(key);
+            if (readValue(*it, field, cx)) cx.pop(mark);
+        });
+        return !cx.failed();
+    }
+};
+
+template <class T> bool readValue(const Json& in, T& out, ReadContext& cx) {
+    if constexpr (!detail::ReadsNull<T>) {
+        if (in.is_null()) {
+            if constexpr (detail::EmptiedByNull<T>::value) out = T{};
+            return true;
+        }
+    }
+    return Codec<T>::read(in, out, cx);
+}
+
+// Conversions between values and Json.
+template <class T> Json toJson(const T& v) {
+    Json j;
+    write(j, v);
+    return j;
+}
+template <class T> Result<T> fromJson(const Json& j) {
+    Result<T> r;
+    ReadContext cx;
+    if (!readValue(j, r.value, cx)) {
+        r.value = T{};
+        r.error = cx.error();
+    }
+    return r;
+}
+
+// Parses a whole text: strict JSON, UTF-8 checked, at most kMaxDepth levels; never throws.
+Result<Json> parse(std::string_view text);
+
+template <class T> Result<T> read(std::string_view text) {
+    auto p = parse(text);
+    if (!p.ok()) return Result<T>{T{}, std::move(p.error)};
+    return fromJson<T>(p.value);
+}
+
+// Writers. Indented: one member per line, `indent` spaces per level; compact: no whitespace.
+// Floating-point numbers always carry a decimal point (0.0, 67.0, 1.0e+20); NaN and infinities
+// are written as null.
+// Text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes.
+std::string writeIndented(const Json& j, int indent = 2);
+std::string writeCompact(const Json& j);
+template <class T> std::string writeIndented(const T& v, int indent = 2) { return writeIndented(toJson(v), indent); }
+template <class T> std::string writeCompact(const T& v) { return writeCompact(toJson(v)); }
+
+}  // namespace qb::json
+
+namespace qb {
+using Json = json::Json;
+}  // namespace qb
+
+// QB_JSON_FOR_EACH(m, a, b, c) -> m(a) m(b) m(c); up to 256 arguments.
+#define QB_JSON_PARENS ()
+#define QB_JSON_EXPAND(...) QB_JSON_EXPAND4(QB_JSON_EXPAND4(QB_JSON_EXPAND4(QB_JSON_EXPAND4(__VA_ARGS__))))
+#define QB_JSON_EXPAND4(...) QB_JSON_EXPAND3(QB_JSON_EXPAND3(QB_JSON_EXPAND3(QB_JSON_EXPAND3(__VA_ARGS__))))
+#define QB_JSON_EXPAND3(...) QB_JSON_EXPAND2(QB_JSON_EXPAND2(QB_JSON_EXPAND2(QB_JSON_EXPAND2(__VA_ARGS__))))
+#define QB_JSON_EXPAND2(...) QB_JSON_EXPAND1(QB_JSON_EXPAND1(QB_JSON_EXPAND1(QB_JSON_EXPAND1(__VA_ARGS__))))
+#define QB_JSON_EXPAND1(...) __VA_ARGS__
+#define QB_JSON_FOR_EACH(m, ...) __VA_OPT__(QB_JSON_EXPAND(QB_JSON_FOR_EACH_STEP(m, __VA_ARGS__)))
+#define QB_JSON_FOR_EACH_STEP(m, a, ...) m(a) __VA_OPT__(QB_JSON_FOR_EACH_AGAIN QB_JSON_PARENS(m, __VA_ARGS__))
+#define QB_JSON_FOR_EACH_AGAIN() QB_JSON_FOR_EACH_STEP
+
+#define QB_JSON_VISIT_FIELD(field) visit(#field, record.field);
+
+// Makes Type a JSON record whose keys are the listed fields, in this order. Place it after the
+// struct, in the struct's namespace, with a ";". Also gives nlohmann's to_json/from_json.
+#define QB_JSON_RECORD(Type, ...)                                                                \
+    template <class QbVisit> [[maybe_unused]] void qbJsonFields(const Type& record, QbVisit&& visit) { \
+        QB_JSON_FOR_EACH(QB_JSON_VISIT_FIELD, __VA_ARGS__)                                       \
+    }                                                                                            \
+    template <class QbVisit> [[maybe_unused]] void qbJsonFields(Type& record, QbVisit&& visit) { \
+        QB_JSON_FOR_EACH(QB_JSON_VISIT_FIELD, __VA_ARGS__)                                       \
+    }                                                                                            \
+    [[maybe_unused]] inline void to_json(::qb::json::Json& j, const Type& v) { ::qb::json::write(j, v); } \
+    [[maybe_unused]] inline void from_json(const ::qb::json::Json& j, Type& v) {                 \
+        auto r = ::qb::json::fromJson<Type>(j);                                                  \
+        if (!r.ok()) throw ::qb::json::ReadError(r.error);                                       \
+        v = std::move(r.value);                                                                  \
+    }                                                                                            \
+    static_assert(std::is_default_constructible_v<Type>, #Type " needs a default constructor")

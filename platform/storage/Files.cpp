@@ -1,0 +1,260 @@
+#include "platform/storage/Files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/runtime/App.h"
+
+namespace qb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTempPrefix = ".qbtmp-";
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+bool writeAll(int fd, const char* data, std::size_t size, int& err) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes a finished rename survive a power cut; a failure here loses nothing already written.
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool isSafePathSegment(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+Files::Files(App& app) : Files(app.persistentPath(), app.logger()) {}
+
+Files::Files(std::string root, std::shared_ptr<spdlog::logger> log) : root_(std::move(root)), log_(std::move(log)) {}
+
+std::string Files::join(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    std::string out(a);
+    bool slashA = out.back() == '/';
+    bool slashB = b.front() == '/';
+    if (slashA && slashB) b.remove_prefix(1);
+    else if (!slashA && !slashB) out += '/';
+    out += b;
+    return out;
+}
+
+std::string Files::resolve(std::string_view path) const {
+    if (path.starts_with('/') || root_.empty()) return std::string(path);
+    return join(root_, path);
+}
+
+bool Files::writeText(std::string_view path, std::string_view text) const {
+    return writeWhole(path, text.data(), text.size());
+}
+
+bool Files::writeBytes(std::string_view path, std::span<const std::uint8_t> bytes) const {
+    return writeWhole(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+bool Files::writeWhole(std::string_view pathText, const char* data, std::size_t size) const {
+    static std::atomic<unsigned> counter{0};
+    const fs::path target = resolve(pathText);
+    if (!target.has_filename()) {
+        log_->error("Files: cannot write {}: not a file name", target.string());
+        return false;
+    }
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) {
+        log_->error("Files: cannot write {}: a folder is in the way", target.string());
+        return false;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const fs::path temp =
+        folder / (std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        log_->error("Files: cannot write {}: {}", target.string(), errnoText(errno));
+        return false;
+    }
+    int err = 0;
+    bool ok = writeAll(fd, data, size, err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        log_->error("Files: cannot write {}: {}; the old file is unchanged", target.string(), errnoText(err));
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+std::optional<std::string> Files::readText(std::string_view path) const {
+    auto bytes = readBytes(path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::vector<std::uint8_t>> Files::readBytes(std::string_view pathText) const {
+    const std::string path = resolve(pathText);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        if (fs::exists(path, ec)) log_->error("Files: cannot read {}: not a file", path);
+        else log_->warn("Files: cannot read {}: no such file", path);
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log_->error("Files: cannot read {}: {}", path, errnoText(errno));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        log_->error("Files: reading {} failed", path);
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool Files::exists(std::string_view path) const {
+    std::error_code ec;
+    return fs::exists(resolve(path), ec);
+}
+
+bool Files::fileExists(std::string_view path) const {
+    std::error_code ec;
+    return fs::is_regular_file(resolve(path), ec);
+}
+
+bool Files::folderExists(std::string_view path) const {
+    std::error_code ec;
+    return fs::is_directory(resolve(path), ec);
+}
+
+std::vector<std::string> Files::list(std::string_view folderText, bool folders) const {
+    const std::string folder = resolve(folderText);
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) {
+        log_->warn("Files: cannot list {}: {}", folder, ec.message());
+        return out;
+    }
+    for (; it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        bool isFolder = it->is_directory(typeEc);
+        bool isFile = !isFolder && it->is_regular_file(typeEc);
+        std::string name = it->path().filename().string();
+        if (folders ? isFolder : (isFile && !name.starts_with(kTempPrefix))) out.push_back(std::move(name));
+    }
+    if (ec) log_->warn("Files: listing {} stopped early: {}", folder, ec.message());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> Files::listFiles(std::string_view folder) const { return list(folder, false); }
+
+std::vector<std::string> Files::listFolders(std::string_view folder) const { return list(folder, true); }
+
+bool Files::createFolders(std::string_view pathText) const {
+    const std::string path = resolve(pathText);
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    std::error_code isEc;
+    if (fs::is_directory(path, isEc)) return true;
+    log_->error("Files: cannot create folder {}: {}", path, ec ? ec.message() : std::string("a file is in the way"));
+    return false;
+}
+
+bool Files::deleteFile(std::string_view pathText) const {
+    const std::string path = resolve(pathText);
+    std::error_code ec;
+    auto st = fs::symlink_status(path, ec);
+    if (!fs::exists(st)) return true;
+    if (fs::is_directory(st)) {
+        log_->error("Files: cannot delete {}: it is a folder", path);
+        return false;
+    }
+    if (!fs::remove(path, ec) && ec) {
+        log_->error("Files: cannot delete {}: {}", path, ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool Files::deleteTree(std::string_view pathText) const {
+    const std::string path = resolve(pathText);
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) {
+        log_->error("Files: cannot delete {}: {}", path, ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool Files::isReadOnly(std::string_view pathText) const {
+    struct stat st {};
+    if (::stat(resolve(pathText).c_str(), &st) != 0) return false;
+    return (st.st_mode & S_IWUSR) == 0;
+}
+
+bool Files::clearReadOnly(std::string_view pathText) const {
+    const std::string path = resolve(pathText);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        log_->error("Files: cannot make {} writable: {}", path, errnoText(errno));
+        return false;
+    }
+    if (st.st_mode & S_IWUSR) return true;
+    if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+        log_->error("Files: cannot make {} writable: {}", path, errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+Files& files(App& app) { return app.ext<Files>(); }
+
+}  // namespace qb

@@ -1,0 +1,75 @@
+#pragma once
+// Files and folders, mostly under the App's persistent folder. Paths are "/"-separated texts;
+// a relative path is taken under root() (the persistent folder).
+//
+//   auto& f = qb::files(app);
+//   std::string dir = qb::Files::join(f.root(), "UpdateData");
+//   f.createFolders(dir);
+//   f.writeText(qb::Files::join(dir, "api_json"), text);   // replaces the file whole or not at all
+//   if (auto t = f.readText(qb::Files::join(dir, "api_json"))) use(*t);
+//
+// Nothing here throws: every failure returns false / nullopt / an empty list and is logged.
+// Whole-file writes go to a temporary file in the same folder that is renamed over the target
+// once it is complete and flushed, so a failed or interrupted write leaves the old file whole.
+// The folder must exist (createFolders makes it). Temporary files are named ".qbtmp-..." and
+// listings skip them. Building a path from an outside name: check it with isSafePathSegment.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <spdlog/logger.h>
+
+namespace qb {
+
+class App;
+
+// True when name can be one path segment: not empty, not "." or "..", and without "/", "\",
+// or control characters.
+bool isSafePathSegment(std::string_view name);
+
+class Files {
+public:
+    explicit Files(App& app);  // root: the App's persistent folder
+    Files(std::string root, std::shared_ptr<spdlog::logger> log);
+
+    const std::string& root() const { return root_; }
+    // "a" + "b" -> "a/b", with exactly one "/" between (either side may bring it).
+    static std::string join(std::string_view a, std::string_view b);
+
+    bool writeText(std::string_view path, std::string_view text) const;
+    bool writeBytes(std::string_view path, std::span<const std::uint8_t> bytes) const;
+    std::optional<std::string> readText(std::string_view path) const;
+    std::optional<std::vector<std::uint8_t>> readBytes(std::string_view path) const;
+
+    bool exists(std::string_view path) const;  // a file or a folder
+    bool fileExists(std::string_view path) const;
+    bool folderExists(std::string_view path) const;
+    // Names (not paths) of the files / folders directly in a folder, sorted bytewise.
+    std::vector<std::string> listFiles(std::string_view folder) const;
+    std::vector<std::string> listFolders(std::string_view folder) const;
+
+    bool createFolders(std::string_view path) const;  // with every missing parent; true if it exists after
+    bool deleteFile(std::string_view path) const;     // true when no file is left there
+    bool deleteTree(std::string_view path) const;     // a folder with all it holds, or a file
+    bool isReadOnly(std::string_view path) const;     // the owner may not write it
+    bool clearReadOnly(std::string_view path) const;  // gives the owner write permission
+
+    // The path as used on disk: relative paths under root().
+    std::string resolve(std::string_view path) const;
+
+private:
+    bool writeWhole(std::string_view path, const char* data, std::size_t size) const;
+    std::vector<std::string> list(std::string_view folder, bool folders) const;
+
+    std::string root_;
+    std::shared_ptr<spdlog::logger> log_;
+};
+
+// The App's file access (made on first use).
+Files& files(App& app);
+
+}  // namespace qb

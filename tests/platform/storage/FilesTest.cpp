@@ -1,0 +1,193 @@
+#include "platform/storage/Files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime/App.h"
+#include "platform/runtime/Log.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FilesFixture : ::testing::Test {
+    qb::test::TempDir dir;
+    std::shared_ptr<qb::LogCapture> cap = std::make_shared<qb::LogCapture>();
+    qb::Files files{dir.str(), std::make_shared<spdlog::logger>("files", cap)};
+
+    std::string at(const std::string& rel) const { return qb::Files::join(dir.str(), rel); }
+    std::vector<std::string> entries(const std::string& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        return out;
+    }
+};
+
+TEST(FilesJoin, PutsExactlyOneSlashBetween) {
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"}, {"a/", "/b", "a/b"},
+        {"", "b", "b"},    {"a", "", "a"},     {"/root/x", "UpdateData/api_json", "/root/x/UpdateData/api_json"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qb::Files::join(c.a, c.b), c.joined) << c.a << " + " << c.b;
+}
+
+TEST(FilesSafeSegment, RefusesWhatCouldLeaveTheFolder) {
+    for (const char* ok : {"Campaign A", "en", "a.b", "..a", "\xD8\xB9\xD8\xB1"}) EXPECT_TRUE(qb::isSafePathSegment(ok)) << ok;
+    for (const char* bad : {"", ".", "..", "a/b", "/a", "a\\b", "a\tb", "a\nb", "a\x7f"})
+        EXPECT_FALSE(qb::isSafePathSegment(bad)) << bad;
+    EXPECT_FALSE(qb::isSafePathSegment(std::string_view("a\0b", 3)));
+}
+
+TEST_F(FilesFixture, WritesAndReadsTextAndBytes) {
+    const std::string path = at("report.json");
+    ASSERT_TRUE(files.writeText(path, "first"));
+    ASSERT_TRUE(files.writeText(path, "second, longer text"));
+    EXPECT_EQ(files.readText(path), "second, longer text");
+
+    const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 0, 0, 0xff, '\n', '\r'};
+    ASSERT_TRUE(files.writeBytes("pic.png", bytes));  // relative: under the root
+    EXPECT_EQ(files.readBytes(at("pic.png")), bytes);
+    ASSERT_TRUE(files.writeText("empty.txt", ""));
+    EXPECT_EQ(files.readText("empty.txt"), "");
+
+    EXPECT_EQ(entries(dir.str()).size(), 3u) << "no temporary file is left behind";
+    EXPECT_EQ(cap->countAtLeast(spdlog::level::warn), 0u);
+}
+
+TEST_F(FilesFixture, FailedReadsAndWritesAreReported) {
+    ASSERT_TRUE(files.createFolders("folder"));
+    EXPECT_FALSE(files.readText("missing.txt").has_value());
+    EXPECT_FALSE(files.readBytes("folder").has_value());
+    EXPECT_FALSE(files.writeText("no/such/folder/x.txt", "x"));
+    EXPECT_FALSE(files.writeText("folder", "x")) << "a folder is in the way";
+    EXPECT_TRUE(files.folderExists("folder"));
+    EXPECT_EQ(cap->countAtLeast(spdlog::level::warn), 4u);
+}
+
+// The temp write dies half-way (file-size limit), in a child so the limit stays there.
+TEST_F(FilesFixture, FailedWriteLeavesTheOldFileWhole) {
+    const std::string path = at("api_json");
+    const std::string old = std::string(2000, 'o');
+    ASSERT_TRUE(files.writeText(path, old));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
+        if (files.writeText(path, std::string(100000, 'n'))) _exit(11);
+        if (cap->countAtLeast(spdlog::level::err) != 1) _exit(12);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files.readText(path), old);
+    EXPECT_EQ(entries(dir.str()), std::vector<std::string>{"api_json"}) << "the temporary file is removed";
+}
+
+TEST_F(FilesFixture, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    ASSERT_TRUE(files.createFolders("locked"));
+    ASSERT_TRUE(files.writeText("locked/a.txt", "old"));
+    ASSERT_EQ(chmod(at("locked").c_str(), 0555), 0);
+    EXPECT_FALSE(files.writeText("locked/a.txt", "new"));
+    chmod(at("locked").c_str(), 0755);
+    EXPECT_EQ(files.readText("locked/a.txt"), "old");
+}
+
+TEST_F(FilesFixture, ExistsListsAndFolders) {
+    ASSERT_TRUE(files.createFolders("UpdateData/Questions/Camp/en"));
+    ASSERT_TRUE(files.createFolders("UpdateData/Questions/Camp/en")) << "an existing folder is fine";
+    ASSERT_TRUE(files.createFolders("UpdateData/Questions/Alpha"));
+    for (const char* f : {"UpdateData/b.txt", "UpdateData/a.txt", "UpdateData/C.txt"}) ASSERT_TRUE(files.writeText(f, "x"));
+    // What a crash in the middle of a write leaves: listings skip it.
+    { std::ofstream(at("UpdateData/.qbtmp-1-2")) << "half"; }
+
+    EXPECT_EQ(files.listFiles("UpdateData"), (std::vector<std::string>{"C.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(files.listFolders("UpdateData"), std::vector<std::string>{"Questions"});
+    EXPECT_EQ(files.listFolders(at("UpdateData/Questions")), (std::vector<std::string>{"Alpha", "Camp"}));
+    EXPECT_TRUE(files.listFiles("nowhere").empty());
+
+    struct Case {
+        const char* path;
+        bool any, file, folder;
+    };
+    const Case cases[] = {
+        {"UpdateData", true, false, true},
+        {"UpdateData/a.txt", true, true, false},
+        {"UpdateData/Questions/Camp/en", true, false, true},
+        {"UpdateData/none", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.exists(c.path), c.any) << c.path;
+        EXPECT_EQ(files.fileExists(c.path), c.file) << c.path;
+        EXPECT_EQ(files.folderExists(c.path), c.folder) << c.path;
+    }
+    EXPECT_FALSE(files.createFolders("UpdateData/a.txt/sub")) << "a file is in the way";
+}
+
+TEST_F(FilesFixture, DeletesFilesAndTrees) {
+    ASSERT_TRUE(files.createFolders("tree/a/b"));
+    ASSERT_TRUE(files.writeText("tree/a/b/deep.txt", "x"));
+    ASSERT_TRUE(files.writeText("tree/top.txt", "x"));
+    ASSERT_TRUE(files.writeText("keep.txt", "x"));
+
+    EXPECT_TRUE(files.deleteFile("tree/top.txt"));
+    EXPECT_FALSE(files.exists("tree/top.txt"));
+    EXPECT_TRUE(files.deleteFile("tree/top.txt")) << "nothing left to delete is no failure";
+    EXPECT_FALSE(files.deleteFile("tree")) << "a folder is not a file";
+    EXPECT_TRUE(files.exists("tree/a/b/deep.txt"));
+
+    EXPECT_TRUE(files.deleteTree("tree"));
+    EXPECT_FALSE(files.exists("tree"));
+    EXPECT_TRUE(files.deleteTree("tree"));
+    EXPECT_TRUE(files.exists("keep.txt"));
+}
+
+TEST_F(FilesFixture, ClearsTheReadOnlyMark) {
+    ASSERT_TRUE(files.writeText("media.png", "old"));
+    ASSERT_EQ(chmod(at("media.png").c_str(), 0444), 0);
+    EXPECT_TRUE(files.isReadOnly("media.png"));
+    EXPECT_TRUE(files.clearReadOnly("media.png"));
+    EXPECT_FALSE(files.isReadOnly("media.png"));
+    struct stat st {};
+    ASSERT_EQ(stat(at("media.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_TRUE(files.writeText("media.png", "new"));
+    EXPECT_EQ(files.readText("media.png"), "new");
+    EXPECT_FALSE(files.clearReadOnly("missing.png"));
+}
+
+TEST(FilesOfApp, RootIsThePersistentFolder) {
+    qb::test::TempDir dir;
+    qb::AppOptions o;
+    o.persistentPath = dir.str();
+    qb::App app(o);
+    auto& f = qb::files(app);
+    EXPECT_EQ(f.root(), dir.str());
+    ASSERT_TRUE(f.writeText("testReport.json", "{}"));
+    EXPECT_TRUE(fs::exists(dir.path() / "testReport.json"));
+    EXPECT_EQ(&qb::files(app), &f);
+}
+
+}  // namespace
