@@ -18,14 +18,15 @@ find_package(CLI11 QUIET)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(LIBLO REQUIRED IMPORTED_TARGET liblo)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a library; its header must see the feature macros it was built
+# with, which pkg-config gives.
+pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_path(TWEENY_INCLUDE_DIR tweeny/tweeny.h REQUIRED)
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 
 if(NOT TARGET qb::httplib)
   add_library(qb::httplib INTERFACE IMPORTED)
-  target_include_directories(qb::httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})
-  target_link_libraries(qb::httplib INTERFACE Threads::Threads)
+  target_link_libraries(qb::httplib INTERFACE PkgConfig::CPPHTTPLIB Threads::Threads)
   add_library(qb::tweeny INTERFACE IMPORTED)
   target_include_directories(qb::tweeny INTERFACE ${TWEENY_INCLUDE_DIR})
   add_library(qb::cli11 INTERFACE IMPORTED)

@@ -1,0 +1,660 @@
+#include "services/content/ContentServer.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "services/content/RequestPath.h"
+
+namespace qb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+// What our own handlers have logged for the request this worker is answering; httplib's own
+// refusals (a broken request line, say) are logged by the access logger instead.
+thread_local bool tRefusalLogged = false;
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Outside text made safe for one log line.
+std::string printable(std::string_view s, size_t max = 200) {
+    std::string out;
+    for (char c : s.substr(0, max)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    if (s.size() > max) out += "...";
+    return out;
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 503: return "Service Unavailable";
+        default: return "Error";
+    }
+}
+
+bool knownMethod(const std::string& m) {
+    static const char* known[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
+    for (const char* k : known)
+        if (m == k) return true;
+    return false;
+}
+
+std::string contentTypeFor(const fs::path& p) {
+    const std::string ext = lowerAscii(p.extension().string());
+    if (ext == ".json") return "application/json; charset=utf-8";
+    if (ext == ".txt") return "text/plain; charset=utf-8";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".tga") return "image/x-tga";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".webp") return "image/webp";
+    if (ext == ".mp4") return "video/mp4";
+    if (ext == ".ogg") return "audio/ogg";
+    if (ext == ".wav") return "audio/wav";
+    if (ext == ".zip") return "application/zip";
+    return "application/octet-stream";
+}
+
+bool hasBody(const Request& req) {
+    const std::string len = req.get_header_value("Content-Length");
+    return (!len.empty() && len != "0") || req.has_header("Transfer-Encoding");
+}
+
+bool isJsonMediaType(const std::string& contentType) {
+    std::string_view v(contentType);
+    v = v.substr(0, v.find(';'));
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return lowerAscii(v) == "application/json";
+}
+
+bool plainHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    for (char c : host)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']'))
+            return false;
+    return true;
+}
+
+// The connection loop is ours, not httplib's: httplib hands handlers no socket and keeps a
+// connection open after a reply that says "Connection: close". Ours knows the socket of the
+// request being answered (to drop it), ends a connection after such a reply, sets TCP_NODELAY
+// on every accepted socket, and lets stop() end idle kept-alive connections at once.
+struct Connection {
+    int fd = -1;
+    bool closeAfterReply = false;
+};
+thread_local Connection tConnection;
+
+void markClose(Response& res) {
+    res.set_header("Connection", "close");
+    tConnection.closeAfterReply = true;
+}
+
+bool waitFor(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
+// One accepted connection as httplib's Stream; it keeps bytes read ahead across the requests
+// of the connection.
+class ConnectionStream final : public httplib::Stream {
+public:
+    ConnectionStream(int fd, int readMs, int writeMs) : fd_(fd), readMs_(readMs), writeMs_(writeMs) {}
+    using httplib::Stream::write;
+
+    bool is_readable() const override { return buffered() || waitFor(fd_, POLLIN, readMs_); }
+    bool is_writable() const override { return waitFor(fd_, POLLOUT, writeMs_); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (!buffered()) {
+            if (!waitFor(fd_, POLLIN, readMs_)) return -1;
+            ssize_t n;
+            do n = ::recv(fd_, buf_, sizeof buf_, 0);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) return n;
+            off_ = 0;
+            len_ = static_cast<size_t>(n);
+        }
+        const size_t n = std::min(size, len_ - off_);
+        std::memcpy(ptr, buf_ + off_, n);
+        off_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        ssize_t n;
+        do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { ends(false, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { ends(true, ip, port); }
+    socket_t socket() const override { return fd_; }
+
+    bool buffered() const { return off_ < len_; }
+
+private:
+    void ends(bool local, std::string& ip, int& port) const {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        const int rc = local ? getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len)
+                             : getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        char host[NI_MAXHOST], serv[NI_MAXSERV];
+        if (rc != 0 || getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
+                                   NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+            return;
+        ip = host;
+        port = std::atoi(serv);
+    }
+
+    int fd_;
+    int readMs_;
+    int writeMs_;
+    char buf_[16 * 1024];
+    size_t off_ = 0;
+    size_t len_ = 0;
+};
+
+class ConnectionServer final : public httplib::Server {
+public:
+    int keepAliveMs = 5000;
+    int readMs = 5000;
+    int writeMs = 5000;
+    int maxRequestsPerConnection = 1000;
+
+    // Ends every open connection; workers waiting on one return at once.
+    void endConnections() {
+        std::lock_guard lock(openMutex_);
+        stopping_ = true;
+        for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    }
+
+private:
+    bool process_and_close_socket(socket_t fd) override {
+        {
+            std::lock_guard lock(openMutex_);
+            if (stopping_) {
+                ::close(fd);
+                return false;
+            }
+            open_.insert(fd);
+        }
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ConnectionStream stream(fd, readMs, writeMs);
+        bool ok = true;
+        for (int left = maxRequestsPerConnection; left > 0; --left) {
+            if (!stream.buffered() && !waitFor(fd, POLLIN, keepAliveMs)) break;
+            tConnection = {fd, false};
+            bool closed = false;
+            ok = process_request(stream, left == 1, closed, nullptr);
+            if (!ok || closed || tConnection.closeAfterReply) break;
+        }
+        const bool linger = tConnection.closeAfterReply;
+        tConnection = {};
+        if (linger) {
+            // A request body may still be arriving; closing on unread bytes resets the
+            // connection and can take the reply with it. Read it away for a moment first.
+            ::shutdown(fd, SHUT_WR);
+            char sink[16 * 1024];
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < until && waitFor(fd, POLLIN, 100))
+                if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
+        }
+        {
+            std::lock_guard lock(openMutex_);
+            open_.erase(fd);
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    std::mutex openMutex_;
+    std::set<int> open_;
+    bool stopping_ = false;
+};
+
+std::string utcStamp() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+struct ContentServer::Impl {
+    ContentServerOptions opt;
+    fs::path root;     // canonical
+    fs::path reports;  // canonical
+    std::shared_ptr<spdlog::logger> log;
+    ConnectionServer svr;
+    std::thread thread;
+    std::atomic<int> port{0};
+    std::atomic<bool> listening{false};
+    std::atomic<bool> listenEnded{false};
+    bool started = false;
+    std::mutex stopMutex;
+    std::condition_variable stopCv;
+    bool stopping = false;
+    ContentFaults faults;
+    mutable std::mutex seenMutex;
+    std::deque<SeenRequest> seen;
+    std::atomic<std::uint64_t> reportSeq{0};
+
+    std::string url() const {
+        const std::string& b = opt.bindAddress;
+        const bool v6 = b.find(':') != std::string::npos;
+        return "http://" + (v6 ? "[" + b + "]" : b) + ":" + std::to_string(port.load());
+    }
+
+    void refuse(const Request& req, Response& res, int status, const std::string& why) {
+        res.status = status;
+        res.set_content(std::to_string(status) + " " + reason(status) + ": " + why + "\n", "text/plain; charset=utf-8");
+        // A refused request whose body was never read cannot share the connection.
+        if (hasBody(req)) markClose(res);
+        log->warn("refused {} {} from {}: {} {}", printable(req.method, 16), printable(req.target), req.remote_addr,
+                  status, why);
+        tRefusalLogged = true;
+    }
+
+    void remember(const Request& req) {
+        SeenRequest s{req.method, req.target, {}};
+        for (const auto& [k, v] : req.headers) s.headers.emplace_back(k, v);
+        std::lock_guard lock(seenMutex);
+        seen.push_back(std::move(s));
+        if (seen.size() > 1000) seen.pop_front();
+    }
+
+    // Sleeps for a delay fault; a stop ends the wait early.
+    void delay(double seconds) {
+        std::unique_lock lock(stopMutex);
+        stopCv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+    }
+
+    // Plays a fault; false when it made the final answer.
+    bool playFault(const ContentFault& f, const Request& req, Response& res) {
+        if (f.delaySeconds > 0) delay(f.delaySeconds);
+        if (f.dropConnection) {
+            log->info("fault: dropping the connection of {} {}", req.method, printable(req.target));
+            if (tConnection.fd >= 0) ::shutdown(tConnection.fd, SHUT_RDWR);
+            res.status = 500;
+            markClose(res);
+            tRefusalLogged = true;
+            return false;
+        }
+        if (f.status != 0) {
+            log->info("fault: answering {} {} with {}", req.method, printable(req.target), f.status);
+            res.status = f.status;
+            res.set_content("fault: status " + std::to_string(f.status) + "\n", "text/plain; charset=utf-8");
+            if (hasBody(req)) markClose(res);
+            tRefusalLogged = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::string baseUrlFor(const Request& req) const {
+        std::string base = opt.baseUrl;
+        if (base.empty()) {
+            const std::string host = req.get_header_value("Host");
+            base = plainHost(host) ? "http://" + host : url();
+        }
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        return base;
+    }
+
+    static void provideText(Response& res, std::shared_ptr<const std::string> body, const std::string& type,
+                            std::optional<std::uint64_t> cut) {
+        const size_t limit = cut ? static_cast<size_t>(std::min<std::uint64_t>(*cut, body->size())) : body->size();
+        res.set_content_provider(body->size(), type, [body, limit](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= limit) return false;  // a cut-off body: the connection closes here
+            const size_t n = std::min({length, limit - offset, size_t{1} << 20});
+            return sink.write(body->data() + offset, n);
+        });
+    }
+
+    void serveCatalogue(const Request& req, Response& res, std::optional<std::uint64_t> cut) {
+        const std::string gameId = req.get_param_value("gameId");
+        if (gameId.empty() || gameId.size() > 9 ||
+            !std::all_of(gameId.begin(), gameId.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            refuse(req, res, 400, "gameId must be a number");
+            return;
+        }
+        auto file = RequestPath::parse(std::string("/") + kCatalogueFile).resolve(root);
+        std::string text;
+        if (file) {
+            std::ifstream in(*file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            if (in.bad()) file.reset();
+        }
+        if (!file) {
+            refuse(req, res, 404, std::string("no catalogue file ") + kCatalogueFile + " in the root");
+            return;
+        }
+        const std::string base = baseUrlFor(req);
+        const std::string_view ph = kBaseUrlPlaceholder;
+        std::string out;
+        out.reserve(text.size());
+        for (size_t pos = 0;;) {
+            const size_t hit = text.find(ph, pos);
+            if (hit == std::string::npos) {
+                out.append(text, pos, std::string::npos);
+                break;
+            }
+            out.append(text, pos, hit - pos);
+            out += base;
+            pos = hit + ph.size();
+        }
+        provideText(res, std::make_shared<const std::string>(std::move(out)), "application/json; charset=utf-8", cut);
+    }
+
+    void serveFile(const Request& req, Response& res, const RequestPath& path, std::optional<std::uint64_t> cut) {
+        auto file = path.resolve(root);
+        if (!file) {
+            refuse(req, res, 404, "no such file");
+            return;
+        }
+        if (isWithin(*file, reports)) {
+            refuse(req, res, 404, "reports are not served");
+            return;
+        }
+        std::error_code ec;
+        const auto size = fs::file_size(*file, ec);
+        auto in = std::make_shared<std::ifstream>(*file, std::ios::binary);
+        if (ec || !*in) {
+            refuse(req, res, 404, "unreadable file");
+            return;
+        }
+        const size_t limit = cut ? static_cast<size_t>(std::min<std::uint64_t>(*cut, size)) : static_cast<size_t>(size);
+        auto buf = std::make_shared<std::vector<char>>(256 * 1024);
+        res.set_content_provider(static_cast<size_t>(size), contentTypeFor(*file),
+                                 [in, buf, limit](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (offset >= limit) return false;
+                                     const size_t want = std::min({length, limit - offset, buf->size()});
+                                     in->clear();
+                                     in->seekg(static_cast<std::streamoff>(offset));
+                                     in->read(buf->data(), static_cast<std::streamsize>(want));
+                                     const auto got = in->gcount();
+                                     if (got <= 0) return false;
+                                     return sink.write(buf->data(), static_cast<size_t>(got));
+                                 });
+    }
+
+    // The checks that need only the request line and headers; true when it refused.
+    bool screen(const Request& req, Response& res) {
+        const RequestPath path = RequestPath::parse(req.path);
+        if (!path.ok()) {
+            refuse(req, res, 400, path.why());
+            return true;
+        }
+        const bool isReport = req.path == kReportPath;
+        const bool isRead = req.method == "GET" || req.method == "HEAD";
+        if (isReport ? req.method != "POST" : !isRead) {
+            res.set_header("Allow", isReport ? "POST" : "GET, HEAD");
+            refuse(req, res, 405, "method not allowed here");
+            return true;
+        }
+        if (isReport) {
+            if (!isJsonMediaType(req.get_header_value("Content-Type"))) {
+                refuse(req, res, 415, "a report must be sent as application/json");
+                return true;
+            }
+            const std::string len = req.get_header_value("Content-Length");
+            const bool digits = !len.empty() && len.size() <= 18 &&
+                                std::all_of(len.begin(), len.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!len.empty() && (!digits || std::stoull(len) > opt.maxReportBytes)) {
+                refuse(req, res, 413, "a report may hold at most " + std::to_string(opt.maxReportBytes) + " bytes");
+                return true;
+            }
+        }
+        return false;
+    }
+
+    httplib::Server::HandlerResponse route(const Request& req, Response& res) {
+        using R = httplib::Server::HandlerResponse;
+        tRefusalLogged = false;
+        remember(req);
+        if (screen(req, res)) return R::Handled;
+        std::optional<std::uint64_t> cut;
+        if (auto f = faults.match(req.path)) {
+            if (!playFault(*f, req, res)) return R::Handled;
+            cut = f->cutAfterBytes;
+        }
+        if (req.path == kReportPath) return R::Unhandled;  // the POST handler reads the body
+        if (req.path == kCataloguePath) serveCatalogue(req, res, cut);
+        else serveFile(req, res, RequestPath::parse(req.path), cut);
+        return R::Handled;
+    }
+
+    void storeReport(const Request& req, Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        bool over = false;
+        const bool complete = reader([&](const char* data, size_t n) {
+            if (n > opt.maxReportBytes - std::min(opt.maxReportBytes, body.size())) {
+                over = true;
+                return false;
+            }
+            body.append(data, n);
+            return true;
+        });
+        if (over || res.status == 413) {
+            refuse(req, res, 413, "a report may hold at most " + std::to_string(opt.maxReportBytes) + " bytes");
+            markClose(res);
+            return;
+        }
+        if (!complete) {
+            refuse(req, res, 400, "incomplete body");
+            markClose(res);
+            return;
+        }
+        if (!nlohmann::json::accept(body)) {
+            refuse(req, res, 400, "the report is not JSON");
+            return;
+        }
+        std::string name;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            char seq[16];
+            std::snprintf(seq, sizeof seq, "%06llu", static_cast<unsigned long long>(++reportSeq));
+            name = "report-" + utcStamp() + "-" + seq + ".json";
+            fd = ::open((reports / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        bool ok = fd >= 0 && writeAll(fd, body);
+        if (fd >= 0 && ::close(fd) != 0) ok = false;
+        if (!ok) {
+            const std::string why = std::strerror(errno);
+            if (fd >= 0) ::unlink((reports / name).c_str());
+            log->error("could not store a report in {}: {}", reports.string(), why);
+            res.status = 500;
+            res.set_content(R"({"status":"ERROR","reason":"the report could not be stored"})", "application/json");
+            tRefusalLogged = true;
+            return;
+        }
+        log->info("stored report {} ({} bytes) from {}", name, body.size(), req.remote_addr);
+        res.status = 201;
+        nlohmann::ordered_json reply = {{"status", "stored"}, {"file", name}, {"bytes", body.size()}};
+        res.set_content(reply.dump(), "application/json");
+    }
+
+    void access(const Request& req, const Response& res) {
+        if (res.status >= 400 && !tRefusalLogged)
+            log->warn("refused {} {} from {}: {} {}", printable(req.method, 16), printable(req.target), req.remote_addr,
+                      res.status, reason(res.status));
+        else
+            log->debug("{} {} from {}: {}", printable(req.method, 16), printable(req.target), req.remote_addr, res.status);
+        tRefusalLogged = false;
+    }
+};
+
+ContentServer::ContentServer(ContentServerOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->opt = std::move(options);
+    impl_->log = impl_->opt.log;
+    if (!impl_->log) {
+        impl_->log = std::make_shared<spdlog::logger>("content", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    }
+}
+
+ContentServer::~ContentServer() { stop(); }
+
+bool ContentServer::start() {
+    Impl& m = *impl_;
+    if (m.started) {
+        m.log->error("the content server was started before");
+        return false;
+    }
+    std::error_code ec;
+    m.root = fs::canonical(m.opt.root, ec);
+    if (ec || !fs::is_directory(m.root)) {
+        m.log->error("content root {} is not a folder", m.opt.root.string());
+        return false;
+    }
+    fs::path reports = m.opt.reportsDir.empty() ? fs::current_path(ec) / "reports" : m.opt.reportsDir;
+    fs::create_directories(reports, ec);
+    m.reports = fs::canonical(reports, ec);
+    if (ec || !fs::is_directory(m.reports)) {
+        m.log->error("reports folder {} cannot be made", reports.string());
+        return false;
+    }
+    m.started = true;
+
+    auto& svr = m.svr;
+    const size_t threads = static_cast<size_t>(std::max(1, m.opt.threads));
+    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    svr.set_tcp_nodelay(true);
+    svr.set_keep_alive_timeout(svr.keepAliveMs / 1000);  // what the Keep-Alive header says
+    svr.set_keep_alive_max_count(static_cast<size_t>(svr.maxRequestsPerConnection));
+    svr.set_payload_max_length(m.opt.maxReportBytes);
+    svr.set_pre_routing_handler([&m](const Request& req, Response& res) { return m.route(req, res); });
+    svr.Post(kReportPath, [&m](const Request& req, Response& res, const httplib::ContentReader& reader) {
+        m.storeReport(req, res, reader);
+    });
+    svr.set_expect_100_continue_handler([&m](const Request& req, Response& res) {
+        // Refuse before the body is sent when the headers already say no.
+        tRefusalLogged = false;
+        return m.screen(req, res) ? res.status : 100;
+    });
+    svr.set_error_handler([](const Request& req, Response& res) {
+        if (res.status == 400 && !req.method.empty() && !knownMethod(req.method)) res.status = 501;
+        // httplib answers a request line it could not read by itself; nothing after it on the
+        // connection can be trusted, so the connection ends with the reply.
+        if (req.path.empty()) markClose(res);
+        if (res.body.empty() && !res.content_provider_)
+            res.set_content(std::to_string(res.status) + " " + reason(res.status) + "\n", "text/plain; charset=utf-8");
+    });
+    svr.set_logger([&m](const Request& req, const Response& res) { m.access(req, res); });
+
+    int port = -1;
+    if (m.opt.port == 0) port = svr.bind_to_any_port(m.opt.bindAddress);
+    else if (svr.bind_to_port(m.opt.bindAddress, m.opt.port)) port = m.opt.port;
+    if (port <= 0) {
+        m.log->error("cannot listen on {}:{}", m.opt.bindAddress, m.opt.port);
+        return false;
+    }
+    m.port = port;
+    m.thread = std::thread([&m] {
+        m.svr.listen_after_bind();
+        m.listenEnded = true;
+    });
+    // stop() may only be called once the accept loop runs; httplib misses an earlier one.
+    while (!svr.is_running() && !m.listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m.listening = svr.is_running();
+    m.log->info("serving {} on {}, reports in {}", m.root.string(), m.url(), m.reports.string());
+    return m.listening;
+}
+
+void ContentServer::stop() {
+    Impl& m = *impl_;
+    {
+        std::lock_guard lock(m.stopMutex);
+        m.stopping = true;
+    }
+    m.stopCv.notify_all();
+    if (m.listening.exchange(false)) {
+        m.svr.stop();
+        m.svr.endConnections();
+    }
+    if (m.thread.joinable()) m.thread.join();
+}
+
+bool ContentServer::running() const { return impl_->listening && impl_->svr.is_running(); }
+int ContentServer::port() const { return impl_->port; }
+std::string ContentServer::url() const { return impl_->url(); }
+const std::filesystem::path& ContentServer::reportsDir() const { return impl_->reports; }
+ContentFaults& ContentServer::faults() { return impl_->faults; }
+
+std::vector<SeenRequest> ContentServer::seenRequests() const {
+    std::lock_guard lock(impl_->seenMutex);
+    return {impl_->seen.begin(), impl_->seen.end()};
+}
+
+}  // namespace qb
