@@ -1,0 +1,37 @@
+#pragma once
+// Work handed to the App's main thread from any thread: post() may be called from any thread;
+// the work runs on the main thread at the start of the App's next frame (its pump phase), in
+// the order posted. Work posted while the queue runs waits for the frame after. The queue's
+// mutex is the only lock of the platform's stream code.
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/runtime/App.h"
+
+namespace qb {
+
+class MainThreadQueue {
+public:
+    explicit MainThreadQueue(App& app);
+    ~MainThreadQueue();
+    MainThreadQueue(const MainThreadQueue&) = delete;
+    MainThreadQueue& operator=(const MainThreadQueue&) = delete;
+
+    // Call of() on the main thread; hand the reference to the worker.
+    static MainThreadQueue& of(App& app) { return app.ext<MainThreadQueue>(); }
+
+    void post(std::function<void()> work);  // any thread
+    std::size_t pending() const;           // any thread
+
+private:
+    void drain();
+
+    App& app_;
+    mutable std::mutex mutex_;
+    std::vector<std::function<void()>> queue_;
+    int hook_;
+};
+
+}  // namespace qb

@@ -1,0 +1,48 @@
+#include "platform/rx/WorkerThreads.h"
+
+namespace qb {
+
+WorkerThreads::WorkerThreads(App& app) : app_(app), queue_(MainThreadQueue::of(app)) {}
+
+WorkerThreads::~WorkerThreads() {
+    for (auto& w : workers_) w.thread.request_stop();
+    for (auto& w : workers_)
+        if (w.thread.joinable()) w.thread.join();
+}
+
+void WorkerThreads::start(std::function<void(std::stop_token)> work) {
+    if (!work) return;
+    reap();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MainThreadQueue* q = &queue_;
+    App* app = &app_;
+    std::jthread t([work = std::move(work), done, q, app](std::stop_token st) {
+        std::string error;
+        try {
+            work(st);
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown error";
+        }
+        if (!error.empty()) q->post([app, error] { app->log().error("Work on a worker thread failed: {}", error); });
+        done->store(true);
+    });
+    workers_.push_back({std::move(t), std::move(done)});
+}
+
+std::size_t WorkerThreads::running() const {
+    std::size_t n = 0;
+    for (auto& w : workers_) n += w.done->load() ? 0 : 1;
+    return n;
+}
+
+void WorkerThreads::reap() {
+    std::erase_if(workers_, [](Worker& w) {
+        if (!w.done->load()) return false;
+        if (w.thread.joinable()) w.thread.join();
+        return true;
+    });
+}
+
+}  // namespace qb

@@ -1,0 +1,82 @@
+#pragma once
+// Work started on worker threads of an App. Each start() runs its work on a new thread; the
+// App's shutdown asks every worker to stop (its stop_token) and joins it. A result is handed
+// back through the main-thread queue and delivered on the main thread at the start of a later
+// frame, unless its Connection was cut first (tie it to a component to drop a pending delivery
+// when the component is disabled or destroyed). Work that throws delivers nothing; the error is
+// logged on the main thread.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/runtime/App.h"
+#include "platform/rx/MainThreadQueue.h"
+
+namespace qb {
+
+class WorkerThreads {
+public:
+    explicit WorkerThreads(App& app);
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    static WorkerThreads& of(App& app) { return app.ext<WorkerThreads>(); }
+
+    // The queue the workers hand their results to (safe to use from any thread).
+    MainThreadQueue& mainThread() { return queue_; }
+
+    // Runs work(stop_token) on a worker thread; call on the main thread.
+    void start(std::function<void(std::stop_token)> work);
+
+    // Runs work(stop_token) on a worker thread and hands its result to onResult on the main
+    // thread, unless the returned Connection was cut before the delivery.
+    template <class Work, class OnResult>
+    Connection start(Work work, OnResult onResult) {
+        using R = std::invoke_result_t<Work&, std::stop_token>;
+        auto alive = std::make_shared<bool>(true);  // read and cut on the main thread only
+        MainThreadQueue* q = &queue_;
+        App* app = &app_;
+        auto deliver = std::make_shared<OnResult>(std::move(onResult));
+        start([work = std::move(work), deliver, alive, q, app](std::stop_token st) mutable {
+            std::optional<R> result;
+            std::string error;
+            try {
+                result.emplace(work(st));
+            } catch (const std::exception& e) {
+                error = e.what();
+            } catch (...) {
+                error = "unknown error";
+            }
+            q->post([result = std::move(result), error = std::move(error), deliver, alive, app]() mutable {
+                if (!error.empty()) app->log().error("Work on a worker thread failed: {}", error);
+                else if (*alive) (*deliver)(std::move(*result));
+            });
+        });
+        return Connection(alive);
+    }
+
+    std::size_t running() const;  // workers not yet finished
+
+private:
+    struct Worker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void reap();
+
+    App& app_;
+    MainThreadQueue& queue_;  // made before this, so it is destroyed after every join
+    std::vector<Worker> workers_;
+};
+
+}  // namespace qb

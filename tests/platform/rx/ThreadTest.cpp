@@ -1,0 +1,104 @@
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/rx/WorkerThreads.h"
+
+using namespace qb;
+
+namespace {
+class Plain : public Component {};
+}  // namespace
+
+TEST(MainThreadQueue, WorkPostedFromAWorkerRunsOnTheMainThreadsNextFrame) {
+    App app;
+    auto& queue = MainThreadQueue::of(app);
+    const auto mainId = std::this_thread::get_id();
+    std::thread::id ranOn;
+    std::int64_t ranInFrame = -1;
+    app.step(0.02);
+    std::thread worker([&] { queue.post([&] { ranOn = std::this_thread::get_id(); ranInFrame = app.frameCount(); }); });
+    worker.join();
+    EXPECT_EQ(queue.pending(), 1u);
+    EXPECT_EQ(ranInFrame, -1);  // nothing runs between frames
+    app.step(0.02);
+    EXPECT_EQ(ranOn, mainId);
+    EXPECT_EQ(ranInFrame, 2);
+    EXPECT_EQ(queue.pending(), 0u);
+}
+
+TEST(MainThreadQueue, WorkPostedWhileTheQueueRunsWaitsForTheNextFrame) {
+    App app;
+    auto& queue = MainThreadQueue::of(app);
+    std::vector<std::int64_t> frames;
+    queue.post([&] {
+        frames.push_back(app.frameCount());
+        queue.post([&] { frames.push_back(app.frameCount()); });
+    });
+    app.step(0.02);
+    app.step(0.02);
+    EXPECT_THAT(frames, ::testing::ElementsAre(1, 2));
+}
+
+TEST(WorkerThreads, TheResultIsDeliveredOnTheMainThreadUnlessTheDeliveryWasCut) {
+    App app;
+    auto& owner = app.createObject("o").add<Plain>();
+    auto& workers = WorkerThreads::of(app);
+    std::promise<void> bothPosted;
+    std::atomic<int> posted{0};
+    auto work = [&](std::stop_token) {
+        if (++posted == 2) bothPosted.set_value();
+        return std::string("SUCCESS");
+    };
+    std::string kept, dropped;
+    std::thread::id deliveredOn;
+    workers.start(work, [&](std::string r) {
+        kept = r;
+        deliveredOn = std::this_thread::get_id();
+    });
+    owner.tieToEnabled(workers.start(work, [&](std::string r) { dropped = r; }));
+    // Both results are queued once both workers have returned.
+    bothPosted.get_future().wait();
+    while (MainThreadQueue::of(app).pending() < 2) std::this_thread::yield();
+    owner.setEnabled(false);  // drops the pending delivery
+    app.step(0.02);
+    EXPECT_EQ(kept, "SUCCESS");
+    EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+    EXPECT_EQ(dropped, "");
+}
+
+TEST(WorkerThreads, AFailingWorkIsLoggedOnTheMainThreadAndDeliversNothing) {
+    App app;
+    auto& log = app.captureLog();
+    auto& workers = WorkerThreads::of(app);
+    bool delivered = false;
+    workers.start([](std::stop_token) -> int { throw std::runtime_error("disk gone"); }, [&](int) { delivered = true; });
+    while (MainThreadQueue::of(app).pending() < 1) std::this_thread::yield();
+    app.step(0.02);
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(log.contains("disk gone"));
+}
+
+TEST(WorkerThreads, AppShutdownStopsAndJoinsItsWorkers) {
+    std::atomic<bool> exited{false};
+    std::atomic<bool> waiting{false};
+    {
+        App app;
+        WorkerThreads::of(app).start([&](std::stop_token st) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock<std::mutex> lock(m);
+            waiting = true;
+            cv.wait(lock, st, [] { return false; });  // until asked to stop
+            exited = true;
+        });
+        while (!waiting) std::this_thread::yield();
+        EXPECT_EQ(WorkerThreads::of(app).running(), 1u);
+    }
+    EXPECT_TRUE(exited);
+}
