@@ -1,0 +1,384 @@
+#include "platform/render/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace qb {
+
+namespace {
+
+// The per-pixel helpers must inline into the span loops to keep drawing cheap.
+#if defined(__GNUC__)
+#define QB_PIXEL_INLINE [[gnu::always_inline]] inline
+#else
+#define QB_PIXEL_INLINE inline
+#endif
+
+QB_PIXEL_INLINE std::uint32_t div255(std::uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
+
+// Source-over of a premultiplied colour (0..255 each).
+QB_PIXEL_INLINE void blend(std::uint8_t* d, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    if (a == 0) return;
+    if (a >= 255) {
+        d[0] = static_cast<std::uint8_t>(r);
+        d[1] = static_cast<std::uint8_t>(g);
+        d[2] = static_cast<std::uint8_t>(b);
+        d[3] = 255;
+        return;
+    }
+    std::uint32_t inv = 255 - a;
+    d[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, r + div255(d[0] * inv)));
+    d[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, g + div255(d[1] * inv)));
+    d[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, b + div255(d[2] * inv)));
+    d[3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, a + div255(d[3] * inv)));
+}
+
+inline float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// Whether a point at normalised (u, v) of the rectangle is inside the filled part.
+bool filled(const FillMask& f, float u, float v) {
+    float amount = f.amount;
+    if (amount >= 1) return true;
+    if (amount <= 0) return false;
+    switch (f.method) {
+        case FillMethod::Horizontal: return f.origin == 1 ? u >= 1 - amount : u <= amount;
+        case FillMethod::Vertical: return f.origin == 1 ? v >= 1 - amount : v <= amount;
+        default: break;
+    }
+    constexpr float pi = std::numbers::pi_v<float>;
+    float cx, cy, sx, sy, sweep;
+    bool cw = f.clockwise;
+    if (f.method == FillMethod::Radial360) {
+        cx = 0.5f;
+        cy = 0.5f;
+        sweep = 2 * pi;
+        static const float dirs[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // bottom, right, top, left
+        int o = ((f.origin % 4) + 4) % 4;
+        sx = dirs[o][0];
+        sy = dirs[o][1];
+    } else if (f.method == FillMethod::Radial180) {
+        sweep = pi;
+        // Centre on the origin edge; the sweep runs across the far half.
+        static const float centres[4][2] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};  // bottom, left, top, right
+        static const float cwStart[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+        int o = ((f.origin % 4) + 4) % 4;
+        cx = centres[o][0];
+        cy = centres[o][1];
+        sx = cw ? cwStart[o][0] : -cwStart[o][0];
+        sy = cw ? cwStart[o][1] : -cwStart[o][1];
+    } else {
+        sweep = pi / 2;
+        static const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};  // BL, TL, TR, BR
+        static const float cwStart[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+        static const float ccwStart[4][2] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+        int o = ((f.origin % 4) + 4) % 4;
+        cx = corners[o][0];
+        cy = corners[o][1];
+        sx = cw ? cwStart[o][0] : ccwStart[o][0];
+        sy = cw ? cwStart[o][1] : ccwStart[o][1];
+    }
+    float px = u - cx, py = v - cy;
+    float ang = std::atan2(py, px), start = std::atan2(sy, sx);
+    float delta = cw ? start - ang : ang - start;
+    delta = std::fmod(delta, 2 * pi);
+    if (delta < 0) delta += 2 * pi;
+    if (f.method != FillMethod::Radial360 && delta > sweep + 1e-4f) return false;
+    return delta <= amount * sweep;
+}
+
+// The half-open pixel range of px where lo <= f0 + px * df < hi.
+inline void spanOf(float f0, float df, float lo, float hi, int& start, int& end) {
+    if (std::abs(df) < 1e-12f) {
+        if (!(f0 >= lo && f0 < hi)) end = start;  // empty
+        return;
+    }
+    float p0 = (lo - f0) / df, p1 = (hi - f0) / df;
+    if (df < 0) std::swap(p0, p1);
+    int s = static_cast<int>(std::ceil(p0 - 1e-4f));
+    int e = static_cast<int>(std::ceil(p1 - 1e-4f));
+    start = std::max(start, s);
+    end = std::min(end, e);
+}
+
+// Bilinear sampling of a texture region at texel coordinates (x from the left, y from the
+// bottom, texel centres at .5), clamped inside the region so atlas neighbours never bleed.
+// Fixed point with 7-bit fractions; colours come out premultiplied (r, g, b in 0..255 x 255,
+// alpha in 0..255). A row's vertical terms are kept while y stays the same, as it does along
+// the rows of every unrotated draw.
+class Sampler {
+public:
+    Sampler(const Texture& t, const Rect& src) : base_(t.data()), w_(t.width()), h_(t.height()) {
+        minX_ = src.x + 0.5f;
+        maxX_ = std::max(minX_, src.x + src.width - 0.5f);
+        minY_ = src.y + 0.5f;
+        maxY_ = std::max(minY_, src.y + src.height - 0.5f);
+    }
+    // out: premultiplied r, g, b (x 255) and alpha.
+    QB_PIXEL_INLINE void operator()(float x, float y, std::uint32_t out[4]) {
+        if (y != lastY_) row(y);
+        x = std::clamp(x, minX_, maxX_) - 0.5f;
+        int xi = static_cast<int>(x * 128.0f);
+        int x0 = xi >> 7;
+        std::uint32_t fx = static_cast<std::uint32_t>(xi & 127);
+        int x1 = std::min(x0 + 1, w_ - 1);
+        x0 = std::min(x0, w_ - 1);
+        const std::uint8_t *p00 = r0_ + x0 * 4, *p10 = r0_ + x1 * 4, *p01 = r1_ + x0 * 4, *p11 = r1_ + x1 * 4;
+        std::uint32_t w00 = (128 - fx) * (128 - fy_), w10 = fx * (128 - fy_), w01 = (128 - fx) * fy_, w11 = fx * fy_;
+        std::uint32_t a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
+        out[3] = (a00 + a10 + a01 + a11) >> 14;
+        for (int k = 0; k < 3; ++k) out[k] = (a00 * p00[k] + a10 * p10[k] + a01 * p01[k] + a11 * p11[k]) >> 14;
+    }
+
+private:
+    void row(float y) {
+        lastY_ = y;
+        y = std::clamp(y, minY_, maxY_) - 0.5f;
+        int yi = static_cast<int>(y * 128.0f);
+        int y0 = yi >> 7;
+        fy_ = static_cast<std::uint32_t>(yi & 127);
+        int y1 = std::min(y0 + 1, h_ - 1);
+        y0 = std::min(y0, h_ - 1);
+        // Rows are stored from the top.
+        r0_ = base_ + static_cast<std::size_t>(h_ - 1 - y0) * static_cast<std::size_t>(w_) * 4;
+        r1_ = base_ + static_cast<std::size_t>(h_ - 1 - y1) * static_cast<std::size_t>(w_) * 4;
+    }
+    const std::uint8_t* base_;
+    int w_, h_;
+    float minX_, maxX_, minY_, maxY_;
+    float lastY_ = -1e30f;
+    std::uint32_t fy_ = 0;
+    const std::uint8_t* r0_ = nullptr;
+    const std::uint8_t* r1_ = nullptr;
+};
+
+// Tint (0..256 each) applied to a premultiplied sample, then blended.
+QB_PIXEL_INLINE void blendTinted(std::uint8_t* d, const std::uint32_t s[4], const std::uint32_t tint[4]) {
+    std::uint32_t a = (s[3] * tint[3]) >> 8;
+    if (a == 0) return;
+    std::uint32_t r = ((div255(s[0]) * tint[0]) >> 8) * tint[3] >> 8;
+    std::uint32_t g = ((div255(s[1]) * tint[1]) >> 8) * tint[3] >> 8;
+    std::uint32_t b = ((div255(s[2]) * tint[2]) >> 8) * tint[3] >> 8;
+    blend(d, std::min(r, a), std::min(g, a), std::min(b, a), a);
+}
+
+inline void tintOf(Color c, std::uint32_t out[4]) {
+    out[0] = static_cast<std::uint32_t>(clamp01(c.r) * 256);
+    out[1] = static_cast<std::uint32_t>(clamp01(c.g) * 256);
+    out[2] = static_cast<std::uint32_t>(clamp01(c.b) * 256);
+    out[3] = static_cast<std::uint32_t>(clamp01(c.a) * 256);
+}
+
+}  // namespace
+
+Affine Affine::operator*(const Affine& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.tx + c * o.ty + tx,
+            b * o.tx + d * o.ty + ty};
+}
+
+bool Affine::invert(Affine& out) const {
+    float det = determinant();
+    if (std::abs(det) < 1e-12f || !std::isfinite(det)) return false;
+    float id = 1 / det;
+    out.a = d * id;
+    out.b = -b * id;
+    out.c = -c * id;
+    out.d = a * id;
+    out.tx = -(out.a * tx + out.c * ty);
+    out.ty = -(out.b * tx + out.d * ty);
+    return true;
+}
+
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+}
+
+Rasterizer::Rasterizer(Texture& target) : target_(target) { resetClip(); }
+
+void Rasterizer::resetClip() { clip_ = {0, 0, target_.width(), target_.height()}; }
+
+void Rasterizer::setClip(PixelRect r) { clip_ = r.intersect({0, 0, target_.width(), target_.height()}); }
+
+void Rasterizer::clear(Color c) {
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255)); };
+    std::uint8_t px[4] = {byte(c.r * c.a), byte(c.g * c.a), byte(c.b * c.a), byte(c.a)};
+    std::uint8_t* d = target_.data();
+    std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(target_.height());
+    if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) {
+        std::memset(d, px[0], n * 4);
+    } else {
+        std::uint32_t v;
+        std::memcpy(&v, px, 4);
+        auto* p = reinterpret_cast<std::uint32_t*>(d);
+        std::fill(p, p + n, v);
+    }
+    target_.touch();
+}
+
+void Rasterizer::copy(const Texture& src) {
+    int w = std::min(src.width(), target_.width()), h = std::min(src.height(), target_.height());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(target_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target_.width()) * 4,
+                    src.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(src.width()) * 4, static_cast<std::size_t>(w) * 4);
+    target_.touch();
+}
+
+template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& shade) {
+    if (r.width <= 0 || r.height <= 0 || clip_.empty()) return;
+    Affine inv;
+    if (!m.invert(inv)) return;  // scaled to nothing
+    Vec2 c0 = m.apply({r.xMin(), r.yMin()}), c1 = m.apply({r.xMax(), r.yMin()});
+    Vec2 c2 = m.apply({r.xMax(), r.yMax()}), c3 = m.apply({r.xMin(), r.yMax()});
+    float bx0 = std::min({c0.x, c1.x, c2.x, c3.x}), bx1 = std::max({c0.x, c1.x, c2.x, c3.x});
+    float by0 = std::min({c0.y, c1.y, c2.y, c3.y}), by1 = std::max({c0.y, c1.y, c2.y, c3.y});
+    if (!std::isfinite(bx0) || !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1)) return;
+    PixelRect box{static_cast<int>(std::floor(std::max(bx0, -1e7f))), static_cast<int>(std::floor(std::max(by0, -1e7f))),
+                  static_cast<int>(std::ceil(std::min(bx1, 1e7f))), static_cast<int>(std::ceil(std::min(by1, 1e7f)))};
+    box = box.intersect(clip_);
+    if (box.empty()) return;
+    const int w = target_.width();
+    std::uint8_t* base = target_.data();
+    for (int py = box.y0; py < box.y1; ++py) {
+        Vec2 l0 = inv.apply({0.5f, static_cast<float>(py) + 0.5f});
+        int s = box.x0, e = box.x1;
+        spanOf(l0.x, inv.a, r.xMin(), r.xMax(), s, e);
+        spanOf(l0.y, inv.b, r.yMin(), r.yMax(), s, e);
+        if (s >= e) continue;
+        float lx = l0.x + inv.a * static_cast<float>(s), ly = l0.y + inv.b * static_cast<float>(s);
+        std::uint8_t* d = base + (static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(s)) * 4;
+        for (int px = s; px < e; ++px, d += 4, lx += inv.a, ly += inv.b) shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
+    }
+    target_.touch();
+}
+
+void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const FillMask* fill) {
+    float a = clamp01(c.a);
+    if (a <= 0) return;
+    float pr = clamp01(c.r) * a * 255, pg = clamp01(c.g) * a * 255, pb = clamp01(c.b) * a * 255, pa = a * 255;
+    radius = std::min(radius, std::min(r.width, r.height) * 0.5f);
+    // Local size of a pixel, for a one-pixel soft edge on rounded corners.
+    float pxLocal = 1 / std::max(1e-6f, std::sqrt(std::abs(m.determinant())));
+    if (radius <= 0 && !fill) {
+        auto R = static_cast<std::uint32_t>(pr + 0.5f), G = static_cast<std::uint32_t>(pg + 0.5f),
+             B = static_cast<std::uint32_t>(pb + 0.5f), A = static_cast<std::uint32_t>(pa + 0.5f);
+        raster(m, r, [&](float, float, std::uint8_t* d) { blend(d, R, G, B, A); });
+        return;
+    }
+    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+        float cov = 1;
+        if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
+        if (radius > 0) {
+            float dx = std::max({r.xMin() + radius - lx, lx - (r.xMax() - radius), 0.0f});
+            float dy = std::max({r.yMin() + radius - ly, ly - (r.yMax() - radius), 0.0f});
+            if (dx > 0 && dy > 0) cov = clamp01((radius - std::sqrt(dx * dx + dy * dy)) / pxLocal + 0.5f);
+        }
+        if (cov <= 0) return;
+        blend(d, static_cast<std::uint32_t>(pr * cov + 0.5f), static_cast<std::uint32_t>(pg * cov + 0.5f),
+              static_cast<std::uint32_t>(pb * cov + 0.5f), static_cast<std::uint32_t>(pa * cov + 0.5f));
+    });
+}
+
+void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect src, Color tint, const FillMask* fill) {
+    if (tex.empty() || src.width <= 0 || src.height <= 0) return;
+    if (clamp01(tint.a) <= 0) return;
+    std::uint32_t tn[4];
+    tintOf(tint, tn);
+    float sx = src.width / r.width, sy = src.height / r.height;
+    Sampler sampler(tex, src);
+    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+        if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
+        std::uint32_t s4[4];
+        sampler(src.x + (lx - r.x) * sx, src.y + (ly - r.y) * sy, s4);
+        blendTinted(d, s4, tn);
+    });
+}
+
+void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect src, SpriteBorder border, float unitsPerTexel,
+                            Color tint, const FillMask* fill) {
+    if (!border.any()) return drawTexture(m, r, tex, src, tint, fill);
+    if (tex.empty() || src.width <= 0 || src.height <= 0 || r.width <= 0 || r.height <= 0) return;
+    if (clamp01(tint.a) <= 0) return;
+    // Borders in local units, shrunk together when they do not fit.
+    float bl = border.left * unitsPerTexel, br = border.right * unitsPerTexel;
+    float bb = border.bottom * unitsPerTexel, bt = border.top * unitsPerTexel;
+    if (bl + br > r.width && bl + br > 0) {
+        float k = r.width / (bl + br);
+        bl *= k;
+        br *= k;
+    }
+    if (bb + bt > r.height && bb + bt > 0) {
+        float k = r.height / (bb + bt);
+        bb *= k;
+        bt *= k;
+    }
+    auto axis = [](float l, float start, float size, float b0, float b1, float t0, float tsize, float tb0, float tb1) {
+        float off = l - start;
+        if (off < b0) return t0 + (b0 > 0 ? off / b0 * tb0 : 0);
+        if (off > size - b1) return t0 + tsize - (b1 > 0 ? (size - off) / b1 * tb1 : 0);
+        float mid = size - b0 - b1, tmid = tsize - tb0 - tb1;
+        return t0 + tb0 + (mid > 0 ? (off - b0) / mid * tmid : 0);
+    };
+    std::uint32_t tn[4];
+    tintOf(tint, tn);
+    Sampler sampler(tex, src);
+    float lastLy = -1e30f, ty = 0;
+    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+        if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
+        if (ly != lastLy) {
+            lastLy = ly;
+            ty = axis(ly, r.y, r.height, bb, bt, src.y, src.height, border.bottom, border.top);
+        }
+        float tx = axis(lx, r.x, r.width, bl, br, src.x, src.width, border.left, border.right);
+        std::uint32_t s4[4];
+        sampler(tx, ty, s4);
+        blendTinted(d, s4, tn);
+    });
+}
+
+void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, int w, int h, Color c) {
+    if (!cov || w <= 0 || h <= 0) return;
+    float a = clamp01(c.a);
+    if (a <= 0) return;
+    float pr = clamp01(c.r) * a, pg = clamp01(c.g) * a, pb = clamp01(c.b) * a;
+    // Unscaled, unrotated glyphs (the usual case) are copied pixel for pixel.
+    bool upright = std::abs(m.b) < 1e-6f && std::abs(m.c) < 1e-6f && m.a > 0 && m.d < 0 &&
+                   std::abs(m.a * r.width - static_cast<float>(w)) < 0.01f && std::abs(-m.d * r.height - static_cast<float>(h)) < 0.01f;
+    if (upright) {
+        Vec2 topLeft = m.apply({r.xMin(), r.yMax()});
+        int x0 = static_cast<int>(std::lround(topLeft.x)), y0 = static_cast<int>(std::lround(topLeft.y));
+        PixelRect box = PixelRect{x0, y0, x0 + w, y0 + h}.intersect(clip_);
+        if (box.empty()) return;
+        const int tw = target_.width();
+        for (int y = box.y0; y < box.y1; ++y) {
+            const std::uint8_t* row = cov + static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w);
+            std::uint8_t* d = target_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(tw) + static_cast<std::size_t>(box.x0)) * 4;
+            for (int x = box.x0; x < box.x1; ++x, d += 4) {
+                std::uint32_t k = row[x - x0];
+                if (!k) continue;
+                float f = static_cast<float>(k);
+                blend(d, static_cast<std::uint32_t>(pr * f + 0.5f), static_cast<std::uint32_t>(pg * f + 0.5f),
+                      static_cast<std::uint32_t>(pb * f + 0.5f), static_cast<std::uint32_t>(a * f + 0.5f));
+            }
+        }
+        target_.touch();
+        return;
+    }
+    float sx = static_cast<float>(w) / r.width, sy = static_cast<float>(h) / r.height;
+    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+        float x = (lx - r.x) * sx - 0.5f, y = (r.yMax() - ly) * sy - 0.5f;  // rows from the top
+        int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+        float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+        auto at = [&](int xx, int yy) -> float {
+            if (xx < 0 || yy < 0 || xx >= w || yy >= h) return 0;
+            return cov[static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(xx)];
+        };
+        float k = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) + at(x0, y0 + 1) * (1 - fx) * fy +
+                  at(x0 + 1, y0 + 1) * fx * fy;
+        if (k < 0.5f) return;
+        blend(d, static_cast<std::uint32_t>(pr * k + 0.5f), static_cast<std::uint32_t>(pg * k + 0.5f),
+              static_cast<std::uint32_t>(pb * k + 0.5f), static_cast<std::uint32_t>(a * k + 0.5f));
+    });
+}
+
+}  // namespace qb

@@ -1,0 +1,69 @@
+#pragma once
+// A small software rasteriser over an RGBA texture: filled and rounded rectangles, textured
+// rectangles (bilinear), nine-sliced rectangles, partial fills, and coverage bitmaps (glyphs),
+// each given as a rectangle in some local space and an affine map from that space to pixels,
+// so rotation and scale come for free. Blending is source-over; a clip rectangle limits every
+// draw. The same code draws headless pictures and window frames.
+#include <cstdint>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Texture.h"
+
+namespace qb {
+
+// x' = a x + c y + tx, y' = b x + d y + ty.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Affine operator*(const Affine& o) const;  // this after o
+    bool invert(Affine& out) const;
+    float determinant() const { return a * d - b * c; }
+    static Affine translate(float x, float y) { return {1, 0, 0, 1, x, y}; }
+    static Affine scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
+};
+
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    PixelRect intersect(const PixelRect& o) const;
+};
+
+struct FillMask {
+    FillMethod method = FillMethod::Horizontal;
+    int origin = 0;
+    float amount = 1;
+    bool clockwise = true;
+};
+
+class Rasterizer {
+public:
+    explicit Rasterizer(Texture& target);
+
+    Texture& target() { return target_; }
+    void clear(Color c);
+    PixelRect clip() const { return clip_; }
+    void setClip(PixelRect r);
+    void resetClip();
+
+    void fillRect(const Affine& m, Rect r, Color c, float cornerRadius = 0, const FillMask* fill = nullptr);
+    // src: texture pixels, (0, 0) at the texture's bottom-left corner.
+    void drawTexture(const Affine& m, Rect r, const Texture& tex, Rect src, Color tint, const FillMask* fill = nullptr);
+    // Borders in texture pixels; unitsPerTexel maps them to local units (shrunk when the
+    // rectangle is smaller than its borders).
+    void drawSliced(const Affine& m, Rect r, const Texture& tex, Rect src, SpriteBorder border, float unitsPerTexel,
+                    Color tint, const FillMask* fill = nullptr);
+    // 8-bit coverage, rows top to bottom, stretched over r.
+    void drawCoverage(const Affine& m, Rect r, const std::uint8_t* coverage, int w, int h, Color c);
+    // The texture's pixels replace the target's (same size; the overlap otherwise).
+    void copy(const Texture& src);
+
+private:
+    template <class Shade> void raster(const Affine& m, Rect r, Shade&& shade);
+
+    Texture& target_;
+    PixelRect clip_;
+};
+
+}  // namespace qb

@@ -1,0 +1,73 @@
+#pragma once
+// Draws an App's UI into a picture the size of its screen: first what the main camera sees
+// (world canvases and world-placed labels, over the camera's background colour), then the
+// screen canvases in sorting order, each tree in hierarchy order: images (plain colour, rounded
+// panels, sprites simple, sliced or filled, preserve aspect), text labels (glyphs as laid out;
+// text already in visual order is drawn as given), canvas-group alpha, masks, the caret of a
+// focused input field. Inactive objects, disabled graphics and elements scaled to 0 draw
+// nothing.
+//
+// Headless Apps draw only when asked: drawFrame(), a screenshot now, or one requested for the
+// next draw phase. A window (Window) makes every frame's draw phase draw and present.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/render/Rasterizer.h"
+#include "platform/ui/Texture.h"
+
+namespace qb {
+
+class App;
+class SceneObject;
+class Window;
+class TextGraphic;
+class TextGenerator;
+
+class Renderer {
+public:
+    explicit Renderer(App& app);
+    static Renderer& of(App& app);
+
+    // Draws the current tree and returns the picture (valid until the next draw).
+    const Texture& drawFrame();
+    const Texture& lastFrame() const { return frame_; }
+
+    // Draws now and writes a PNG; false (logged) on failure.
+    bool saveScreenshot(const std::string& path);
+    std::vector<std::uint8_t> screenshotPng();
+    // Draws at the next draw phase and writes the PNG then; done(ok) follows when given.
+    void requestScreenshot(std::string path, std::function<void(bool)> done = {});
+    std::size_t pendingScreenshots() const { return pending_.size(); }
+
+    // Shown behind everything when no camera is there.
+    Color clearColor() const { return clear_; }
+    void setClearColor(Color c) { clear_ = c; }
+
+    // Elements drawn by the last frame (images, glyph runs), for tests and figures.
+    std::size_t lastDrawCount() const { return drawn_; }
+
+    void attachWindow(Window* w);
+    Window* window() const { return window_; }
+
+private:
+    struct Pending {
+        std::string path;
+        std::function<void(bool)> done;
+    };
+    void ensureHook();
+    void drawPhase();
+    void drawTree(Rasterizer& r, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas);
+    void drawWorldLabels(Rasterizer& r);
+    void drawCaret(Rasterizer& r, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
+
+    App& app_;
+    Texture frame_;
+    Color clear_ = Color::black();
+    std::vector<Pending> pending_;
+    Window* window_ = nullptr;
+    int hook_ = 0;
+    std::size_t drawn_ = 0;
+};
+
+}  // namespace qb

@@ -1,0 +1,42 @@
+#pragma once
+// A desktop window for an App (quizbingo play): it sets the App's screen size, shows each
+// frame the renderer draws, and turns the window's mouse, touch, keyboard and text events into
+// the App's Input (WindowInput). The App's main loop calls pumpEvents() once a frame before
+// stepping; a close request asks the App to quit. Headless Apps never make one.
+#include <memory>
+#include <string>
+
+#include "platform/ui/Texture.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace qb {
+
+class App;
+class WindowInput;
+
+class Window {
+public:
+    Window(App& app, std::string title, int width, int height, bool resizable = true);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool ok() const { return window_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    // Handles every waiting event; false once the window was closed.
+    bool pumpEvents();
+    void present(const Texture& frame);
+
+private:
+    App& app_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowInput> input_;
+    std::string error_;
+    bool videoStarted_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace qb

@@ -1,0 +1,48 @@
+#pragma once
+// Fonts: glyph advances and line metrics for layout, glyph pictures for drawing.
+// A TrueType font is a chain of faces (Latin and Cyrillic, then Arabic, ...): each character
+// takes the first face that has it. A fixed-advance font gives every character the same advance
+// (a fraction of the size) for tests that need exact numbers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qb {
+
+enum class FontStyle { Normal, Bold, Italic, BoldItalic };
+
+// One glyph's picture: 8-bit coverage, rows top to bottom.
+struct GlyphBitmap {
+    int width = 0, height = 0;
+    int left = 0;  // from the pen position to the bitmap's left edge
+    int top = 0;   // from the baseline up to the bitmap's top row
+    std::vector<std::uint8_t> coverage;
+};
+
+class Font {
+public:
+    virtual ~Font() = default;
+    const std::string& name() const { return name_; }
+
+    // Horizontal advance of a code point at a pixel size, in pixels.
+    virtual float advance(char32_t c, int size, FontStyle style) const = 0;
+    // Kerning between two code points (0 when the font has none).
+    virtual float kerning(char32_t, char32_t, int, FontStyle) const { return 0; }
+    virtual float ascent(int size) const = 0;   // above the baseline, positive
+    virtual float descent(int size) const = 0;  // below the baseline, positive
+    virtual float lineHeight(int size) const { return ascent(size) + descent(size); }
+    virtual bool hasGlyph(char32_t c) const = 0;
+    // The glyph's picture (null when the font draws nothing for it); cached by the font.
+    virtual const GlyphBitmap* glyph(char32_t c, int size, FontStyle style) const = 0;
+
+protected:
+    explicit Font(std::string name) : name_(std::move(name)) {}
+
+private:
+    std::string name_;
+};
+
+using FontPtr = std::shared_ptr<const Font>;
+
+}  // namespace qb

@@ -1,0 +1,87 @@
+#pragma once
+// The base of controls: interactable or not (its own flag, its enabled state and every canvas
+// group above it), a look per state on a target graphic (a colour tint, or a sprite swap on an
+// image), selection (focus) through the event system, and a place in the Tab order.
+#include <memory>
+
+#include "platform/runtime/Component.h"
+#include "platform/runtime/SceneObject.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/PointerHandlers.h"
+#include "platform/ui/Sprite.h"
+
+namespace qb {
+
+enum class Transition { None, ColorTint, SpriteSwap };
+
+struct ColorBlock {
+    Color normal = Color::white();
+    Color pressed = Color::rgba8(200, 200, 200);
+    Color selected = Color::white();
+    Color disabled = Color::rgba8(200, 200, 200, 128);
+    float multiplier = 1;
+};
+
+struct SpriteStates {
+    SpritePtr pressed, selected, disabled;
+};
+
+class Selectable : public Component, public PointerDownHandler, public PointerUpHandler, public SelectHandler {
+public:
+    enum class State { Normal, Pressed, Selected, Disabled };
+
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool on);
+    // Whether the control takes input now.
+    bool isInteractable() const;
+
+    Transition transition() const { return transition_; }
+    void setTransition(Transition t);
+    // Defaults to the graphic on the own object.
+    Graphic* targetGraphic() const { return target_; }
+    void setTargetGraphic(Graphic* g);
+    const ColorBlock& colors() const { return colors_; }
+    void setColors(ColorBlock c);
+    const SpriteStates& spriteStates() const { return sprites_; }
+    void setSpriteStates(SpriteStates s);
+
+    int tabOrder() const { return tabOrder_; }
+    void setTabOrder(int o) { tabOrder_ = o; }
+    bool tabStop() const { return tabStop_; }
+    void setTabStop(bool on) { tabStop_ = on; }
+
+    bool isPressed() const { return pressed_; }
+    bool isSelected() const;
+    void select();
+    State state() const;
+    // Applies the look of the current state (the event system does so every frame).
+    void refreshLook();
+
+    void remapReferences(const CloneMap& m) override;
+    void onPointerDown(PointerEvent& e) override;
+    void onPointerUp(PointerEvent& e) override;
+    void onSelect() override { refreshLook(); }
+    void onDeselect() override { refreshLook(); }
+
+protected:
+    Selectable() = default;
+    Selectable(const Selectable& o);
+    void onWake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    bool tabStop_ = false;
+
+private:
+    bool interactable_ = true;
+    Transition transition_ = Transition::ColorTint;
+    Graphic* target_ = nullptr;
+    ColorBlock colors_;
+    SpriteStates sprites_;
+    int tabOrder_ = 0;
+    bool pressed_ = false;
+    bool registered_ = false;
+};
+
+}  // namespace qb
