@@ -1,0 +1,59 @@
+#include "services/realtime/LoopbackServices.h"
+
+#include <cstdlib>
+
+#include "platform/realtime/wire/ServiceLinks.h"
+#include "platform/runtime/App.h"
+#include "platform/sim/Simulation.h"
+
+namespace qb {
+
+LoopbackServices::LoopbackServices(Simulation& sim) : sim_(&sim), network_(sim.nextSeed()) {
+    init(sim.nextSeed());
+    preStep_ = sim.addPreStep([this](double dt) {
+        for (const auto& app : sim_->apps())
+            if (!app->ext<wire::ServiceLinks>().factory) attach(*app);
+        step(dt);
+    });
+}
+
+LoopbackServices::LoopbackServices(std::uint64_t seed) : network_(seed) { init(seed ^ 0x9E3779B97F4A7C15ull); }
+
+void LoopbackServices::init(std::uint64_t serverSeed) {
+    const char* env = std::getenv("QUIZBINGO_LOG_LEVEL");
+    auto level = parseLogLevel(env ? env : "", spdlog::level::warn);
+    auto log = makeAppLogger("server", level);
+    capture_ = std::make_shared<LogCapture>();
+    log->sinks().push_back(capture_);
+    log->set_level(spdlog::level::trace);
+    server::ServerConfig config;
+    config.seed = serverSeed ? serverSeed : 1;
+    core_ = std::make_unique<server::ServerCore>(config, log);
+}
+
+LoopbackServices::~LoopbackServices() {
+    if (sim_) sim_->removePreStep(preStep_);
+}
+
+void LoopbackServices::attach(App& app) {
+    auto& links = app.ext<wire::ServiceLinks>();
+    const std::string label = app.name();
+    links.factory = [this, label](wire::Service) { return network_.connect(label); };
+}
+
+void LoopbackServices::cutOff(App& app) { network_.cutOff(app.name()); }
+
+void LoopbackServices::step(double dt) {
+    network_.advance(dt);
+    core_->serve(network_.server(), network_.now(), 0);
+}
+
+LoopbackServices& useLoopbackServices(Simulation& sim) {
+    bool fresh = !sim.hasExt<LoopbackServices>();
+    auto& services = sim.ext<LoopbackServices>();
+    if (fresh)
+        for (const auto& app : sim.apps()) services.attach(*app);
+    return services;
+}
+
+}  // namespace qb

@@ -1,0 +1,73 @@
+#pragma once
+// A connection as the server core keeps it, and what the two services need of the core.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "platform/realtime/wire/Link.h"
+#include "platform/realtime/wire/Messages.h"
+
+namespace qb::server {
+
+struct RoomState;
+
+struct ServerPeer {
+    enum class Stage : std::uint8_t { AwaitHello, Rooms, Chat, Closing };
+
+    wire::PeerId id = 0;
+    std::string address;
+    double connectedAt = 0;
+    Stage stage = Stage::AwaitHello;
+    int faults = 0;
+
+    // From the hello.
+    std::string appId;
+    std::string appVersion;
+    std::string region;
+    std::string userId;  // rooms: assigned here; chat: as given
+    std::string nick;
+    bool lobbyStats = false;
+
+    // Rooms.
+    bool inLobby = false;
+    RoomState* room = nullptr;
+    std::int32_t actor = 0;
+
+    // Chat.
+    std::vector<std::string> channels;  // in subscription order
+    std::int32_t status = 0;
+    bool hasStatusMessage = false;
+    std::string statusMessage;
+
+    // Messages staged for this peer since the last flush, in order, and a hash of that order:
+    // peers whose lists are alike (everyone in a room hearing the same calls) share packets.
+    std::vector<std::uint32_t> outbox;
+    std::uint64_t outboxHash = 0;
+    bool queued = false;  // listed among the peers to flush
+};
+
+// The core as the services see it. A message for several peers is staged once and posted to
+// each by reference, so a fan-out costs a reference per recipient, not a copy.
+class PeerHost {
+public:
+    using MessageRef = std::uint32_t;
+    static constexpr MessageRef kNoMessage = 0xFFFFFFFF;
+
+    virtual ~PeerHost() = default;
+    // Keeps an encoded message until the next flush; an empty one (an encoder refused it) is
+    // logged and gives kNoMessage, which posting ignores.
+    virtual MessageRef stage(wire::Bytes message) = 0;
+    virtual void post(ServerPeer& peer, MessageRef message) = 0;
+    // The same message to many peers (all of a room, say), skipping one of them.
+    virtual void postAll(const std::vector<ServerPeer*>& peers, MessageRef message, const ServerPeer* except = nullptr) = 0;
+    void post(ServerPeer& peer, wire::Bytes message) { post(peer, stage(std::move(message))); }
+    // A protocol fault: logged, counted, and the peer is disconnected after repeated faults.
+    virtual void fault(ServerPeer& peer, const char* reason) = 0;
+    virtual spdlog::logger& log() = 0;
+    virtual void countDeliveries(std::uint64_t n) = 0;
+};
+
+}  // namespace qb::server

@@ -1,0 +1,59 @@
+// quizbingo-server: the room and chat services on one UDP port.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "platform/runtime/Log.h"
+#include "services/realtime/EnetServerHost.h"
+
+namespace {
+std::atomic<bool> stopRequested{false};
+extern "C" void onSignal(int) { stopRequested.store(true); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"quizbingo-server: the realtime room service and the text-chat service over UDP"};
+    qb::wire::EnetServerOptions options;
+    std::string logLevel = "info";
+    std::size_t maxPeers = options.maxPeers;
+    cli.add_option("--port", options.port, "UDP port; 0 picks a free one")->capture_default_str();
+    cli.add_option("--bind", options.bind, "address to listen on; 0.0.0.0 opens every interface")->capture_default_str();
+    cli.add_option("--max-peers", maxPeers, "most connections at once")->capture_default_str()->check(CLI::Range(1, 4095));
+    cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
+    CLI11_PARSE(cli, argc, argv);
+    options.maxPeers = maxPeers;
+
+    auto log = std::make_shared<spdlog::logger>("server", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+    log->set_level(qb::parseLogLevel(logLevel, spdlog::level::info));
+    log->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    qb::server::ServerConfig config;
+    config.maxPeers = options.maxPeers;
+    qb::server::EnetServerHost host(options, config, log);
+    if (!host.ok()) {
+        log->error("cannot listen on {}:{}", options.bind, options.port);
+        return 1;
+    }
+    log->info("listening on {}:{}", options.bind, host.port());
+    // Scripts and tests that start the server wait for this line.
+    std::printf("quizbingo-server listening on %s:%u\n", options.bind.c_str(), static_cast<unsigned>(host.port()));
+    std::fflush(stdout);
+
+    host.run(stopRequested);
+    const auto& s = host.core().stats();
+    log->info("stopped: {} connects, {} deliveries, {} faults, {} peers disconnected for faults", s.connects, s.deliveries, s.faults,
+              s.faultDisconnects);
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The ENet links on 127.0.0.1: packets for a peer whose queue is full wait and leave merged,
+// in order; a peer that reads nothing is cut off once too much waits for it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/realtime/wire/EnetClientLink.h"
+#include "platform/realtime/wire/EnetServerLink.h"
+#include "platform/realtime/wire/Messages.h"
+#include "platform/realtime/wire/PacketBuilder.h"
+
+namespace qb::wire {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Linked {
+    explicit Linked(std::size_t maxWaiting) : server([&] {
+        EnetServerOptions o;
+        o.port = 0;
+        o.maxWaitingBytes = maxWaiting;
+        return o;
+    }()) {
+        client = std::make_unique<EnetClientLink>("127.0.0.1", server.port());
+        auto until = Clock::now() + std::chrono::seconds(5);
+        bool up = false;
+        while (Clock::now() < until && (!peer || !up)) {
+            if (auto ev = server.poll(1); ev && ev->kind == ServerEvent::Kind::Connected) peer = ev->peer;
+            while (auto ev = client->poll()) up = up || ev->kind == LinkEvent::Kind::Connected;
+        }
+    }
+    EnetServerLink server;
+    std::unique_ptr<EnetClientLink> client;
+    PeerId peer = 0;
+};
+
+Bytes packetWith(int first, int count) {
+    PacketBuilder b;
+    for (int i = first; i < first + count; ++i) b.add(encode(Msg::PlayerLeft, ActorRecord{i}));
+    return b.take().at(0);
+}
+
+TEST(EnetLinks, PacketsForABusyPeerWaitAndLeaveMergedInOrder) {
+    Linked l(64 * 1024 * 1024);
+    ASSERT_NE(l.peer, 0u);
+    // Far more than one reliable window, handed over at once.
+    constexpr int kPackets = 400, kPer = 30;
+    for (int i = 0; i < kPackets; ++i) l.server.send(l.peer, packetWith(i * kPer, kPer));
+    l.server.flush();
+    std::vector<int> got;
+    int packets = 0;
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until && got.size() < static_cast<std::size_t>(kPackets * kPer)) {
+        l.server.poll(0);
+        l.server.flush();
+        while (auto ev = l.client->poll()) {
+            if (ev->kind != LinkEvent::Kind::Data) continue;
+            ++packets;
+            PacketReader r(ev->bytes());
+            std::span<const std::uint8_t> m;
+            while (r.next(m)) {
+                WireReader w(m.subspan(1));
+                ActorRecord a;
+                ASSERT_TRUE(decode(w, a));
+                got.push_back(a.actor);
+            }
+            ASSERT_FALSE(r.failed());
+        }
+    }
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kPackets * kPer));
+    for (int i = 0; i < kPackets * kPer; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
+    EXPECT_LT(packets, kPackets) << "what waited left merged";
+}
+
+TEST(EnetLinks, APeerThatReadsNothingIsCutOffWhenTooMuchWaits) {
+    Linked l(256 * 1024);
+    ASSERT_NE(l.peer, 0u);
+    std::optional<ServerEvent> closed;
+    auto until = Clock::now() + std::chrono::seconds(10);
+    for (int i = 0; Clock::now() < until && !closed; ++i) {
+        l.server.send(l.peer, packetWith(i, 200));
+        l.server.flush();
+        while (auto ev = l.server.poll(0))
+            if (ev->kind == ServerEvent::Kind::Closed) closed = ev;
+    }
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(closed->peer, l.peer);
+    EXPECT_EQ(l.server.peerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace qb::wire

@@ -1,0 +1,39 @@
+#pragma once
+// Starts the built quizbingo-server on a free loopback port and stops it with SIGTERM.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+class ServerProcess {
+public:
+    // Finds the program under the build folder; empty when it is not built.
+    static std::filesystem::path program();
+
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts it with --port 0 and waits (bounded) for the line that names the port.
+    bool start(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    std::uint16_t port() const { return port_; }
+    bool running();
+    // SIGTERM, then waits (bounded); the exit status, or -1 when it had to be killed.
+    int stop(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // What it wrote to stderr (its log) so far.
+    std::string log() const;
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::uint16_t port_ = 0;
+    std::filesystem::path logFile_;
+};
+
+}  // namespace qb::test
