@@ -78,9 +78,14 @@ App::~App() {
     {
         CallGuard g(*this);
         inStep_ = true;  // hold the safe point until every object is marked
-        for (auto& o : objects_) o->destroyed_ = true;
-        for (auto* c : comps_)
-            if (c) c->destroyed_ = true;
+        for (auto& o : objects_) {
+            o->destroyed_ = true;
+            *o->life_ = false;
+        }
+        for (auto* c : comps_) {
+            c->destroyed_ = true;
+            *c->life_ = false;
+        }
         pendingDestroy_ = true;
         inStep_ = false;
     }
@@ -317,6 +322,8 @@ void App::destroy(SceneObject& o) {
     if (o.destroyed_) return;
     std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
         x.destroyed_ = true;
+        *x.life_ = false;
+        for (auto& c : x.components_) *c->life_ = false;
         for (auto* ch : x.children_) mark(*ch);
     };
     mark(o);
@@ -327,6 +334,7 @@ void App::destroy(SceneObject& o) {
 void App::destroy(Component& c) {
     if (c.destroyed_) return;
     c.destroyed_ = true;
+    *c.life_ = false;
     pendingComponentDestroy_.push_back(&c);
     pendingDestroy_ = true;
     if (callDepth_ == 0 && !inStep_) safePoint();
@@ -334,6 +342,7 @@ void App::destroy(Component& c) {
 
 void App::finishComponent(Component& c) {
     c.destroyed_ = true;
+    *c.life_ = false;
     callInto([&] {
         if (c.enableCalled_) {
             c.enableCalled_ = false;

@@ -30,6 +30,8 @@ public:
     bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
     bool started() const { return started_; }
+    // True while the component lives; false from the moment it or its object is being destroyed.
+    std::shared_ptr<const bool> lifeToken() const { return life_; }
 
     // Routines started on this component. An inactive object starts none (logged).
     RoutineHandle startRoutine(Routine r);
@@ -59,7 +61,7 @@ public:
     virtual void remapReferences(const CloneMap&) {}
 
 protected:
-    Component(const Component& o) : enabled_(o.enabled_) {}
+    Component(const Component& o) : enabled_(o.enabled_), life_(std::make_shared<bool>(true)) {}
 
     virtual void onWake() {}
     virtual void onEnable() {}
@@ -86,6 +88,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
     std::vector<Connection> enabledTies_;
     std::vector<Connection> lifeTies_;
 };

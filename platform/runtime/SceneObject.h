@@ -52,6 +52,9 @@ public:
     bool activeInHierarchy() const;
     void setActive(bool on);
     bool destroyed() const { return destroyed_; }
+    // True while the object lives; false from the moment its destruction is asked for. Holders
+    // of a plain pointer keep this to know when the pointer went stale.
+    std::shared_ptr<const bool> lifeToken() const { return life_; }
 
     // Kept across scene loads (root objects only; a child is kept with its root).
     void keepAcrossLoads();
@@ -157,6 +160,7 @@ private:
     bool active_ = true;
     bool destroyed_ = false;
     bool kept_ = false;
+    std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     Transform transform_;

@@ -23,12 +23,12 @@ enum class LoopType {
 
 enum class TweenState { Waiting, Running, Completed, Killed };
 
-// What a tween acts on: the object, and the object or component whose value it writes. The flag
-// goes false when the target is destroyed.
+// What a tween acts on: the object, and the object or component whose value it writes. The
+// target's life token goes false when the target is being destroyed.
 struct TweenTarget {
     SceneObject* object = nullptr;
     const Component* component = nullptr;  // null: the object's own transform
-    std::shared_ptr<bool> alive;
+    std::shared_ptr<const bool> alive;
 
     const void* key() const;
     bool valid() const;  // alive and not marked for destruction

@@ -4,13 +4,6 @@
 
 namespace qb {
 
-namespace {
-// Sits on an object whose transform is tweened so that the object's destruction reaches the
-// tweens (its life ties are cut when the object goes). It is added disabled, so that it never
-// starts and the frame loops pass it by; it is not cloned with the object.
-class TweenLifeLink : public Component {};
-}  // namespace
-
 TweenManager::TweenManager(App& app) : app_(app), hook_(app.addHook(Phase::Tweens, [this] { pass(); })) {}
 
 TweenManager::~TweenManager() { app_.removeHook(hook_); }
@@ -36,7 +29,6 @@ void TweenManager::pass() {
     }
     --depth_;
     if (ended > 0) sweep();  // ended ones killed out of order are counted by the next pass
-    if (life_.size() >= lifePruneAt_) prune();
 }
 
 template <class Pred> std::size_t TweenManager::killWhere(Pred pred, bool complete) {
@@ -82,34 +74,10 @@ std::size_t TweenManager::activeCountOf(const SceneObject& object) const {
     }));
 }
 
-std::shared_ptr<bool> TweenManager::lifeFlag(const void* key, Component& holder) {
-    auto& flag = life_[key];
-    if (!flag || !*flag) {  // none yet, or one of a destroyed target that had the same address
-        flag = std::make_shared<bool>(true);
-        holder.tieToLife(Connection(flag));
-    }
-    return flag;
-}
-
-TweenTarget TweenManager::targetOf(SceneObject& object) {
-    auto it = life_.find(&object);
-    if (it != life_.end() && *it->second) return {&object, nullptr, it->second};
-    auto* link = object.get<TweenLifeLink>();
-    if (!link) {
-        auto made = std::make_unique<TweenLifeLink>();
-        made->setEnabled(false);
-        link = static_cast<TweenLifeLink*>(&object.addExisting(std::move(made)));
-    }
-    return {&object, nullptr, lifeFlag(&object, *link)};
-}
+TweenTarget TweenManager::targetOf(SceneObject& object) { return {&object, nullptr, object.lifeToken()}; }
 
 TweenTarget TweenManager::targetOf(Component& component) {
-    return {&component.object(), &component, lifeFlag(&component, component)};
-}
-
-void TweenManager::prune() {
-    std::erase_if(life_, [](const auto& kv) { return !*kv.second; });
-    lifePruneAt_ = std::max<std::size_t>(64, life_.size() * 2);
+    return {&component.object(), &component, component.lifeToken()};
 }
 
 }  // namespace qb

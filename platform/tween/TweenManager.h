@@ -6,7 +6,6 @@
 // from the App's generator, in that same order, so a seeded App repeats its shakes exactly.
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/App.h"
@@ -52,17 +51,12 @@ private:
     void pass();
     template <class Pred> std::size_t killWhere(Pred pred, bool complete);
     void sweep();  // drops ended tweens unless a pass or a kill is under way
-    std::shared_ptr<bool> lifeFlag(const void* key, Component& holder);
-    void prune();
 
     App& app_;
     int hook_;
     Ease defaultEase_ = kDefaultEase;
     std::vector<std::shared_ptr<Tween>> tweens_;
     int depth_ = 0;
-    // One life flag per target, cut when the target is destroyed.
-    std::unordered_map<const void*, std::shared_ptr<bool>> life_;
-    std::size_t lifePruneAt_ = 64;
 };
 
 }  // namespace qb

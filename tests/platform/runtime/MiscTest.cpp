@@ -113,3 +113,29 @@ TEST(Clock, LocalTimeIsInjectable) {
     EXPECT_EQ(now.second, 7);
     EXPECT_EQ(now.month, 3);
 }
+
+TEST(SceneObject, LifeTokensGoFalseWhenDestructionIsAskedFor) {
+    qb::test::Journal j;
+    App app;
+    auto& o = app.createObject("o");
+    auto& child = app.createObject("child", &o);
+    auto& c = child.add<Pointer>();
+    auto& lone = app.createObject("lone").add<Pointer>();
+    auto objectToken = o.lifeToken();
+    auto childComponentToken = c.lifeToken();
+    auto loneToken = lone.lifeToken();
+    bool seenInFrame = true;
+    o.add<Pointer>();
+    app.createObject("watcher").add<qb::test::Recorder>(j, "w").whenFrame =
+        [&](qb::test::Recorder&) {
+            o.destroy();
+            // Still allocated until the end of the frame, but already known to be going.
+            seenInFrame = *objectToken || *childComponentToken;
+        };
+    app.step(0.02);
+    EXPECT_FALSE(seenInFrame);
+    EXPECT_FALSE(*objectToken);
+    EXPECT_TRUE(*loneToken);
+    app.destroy(lone);
+    EXPECT_FALSE(*loneToken);
+}
