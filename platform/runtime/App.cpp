@@ -435,8 +435,12 @@ std::string App::sceneName() const {
 }
 
 void App::doLoadScene(int index) {
-    for (auto* r : roots_)
+    // Mark every root first: destroy() alone would free at once here and change roots_.
+    const bool wasInStep = inStep_;
+    inStep_ = true;
+    for (auto* r : std::vector<SceneObject*>(roots_))
         if (!r->kept_) destroy(*r);
+    inStep_ = wasInStep;
     flushDestroyed();
     sceneIndex_ = index;
     auto builder = scenes_[static_cast<std::size_t>(index)].second;

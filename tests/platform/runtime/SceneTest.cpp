@@ -181,3 +181,31 @@ TEST(Scene, TwoAppsInOneSimulationShareNothing) {
     EXPECT_DOUBLE_EQ(a.time(), 1.0);
     EXPECT_DOUBLE_EQ(b.time(), 1.0);
 }
+
+namespace {
+class Reloader : public Component {
+public:
+    Routine reloadSoon() {
+        co_await waitSeconds(0.05);
+        app().reloadScene();
+    }
+};
+}  // namespace
+
+TEST(Scene, ReloadFromARoutineDestroysEveryOldRoot) {
+    App app;
+    int builds = 0;
+    app.addScene("main", [&](App& a) {
+        ++builds;
+        for (int i = 0; i < 5; ++i) a.createObject("root" + std::to_string(i));
+        if (builds == 1) {
+            auto& r = a.createObject("reloader").add<Reloader>();
+            r.startRoutine(r.reloadSoon());
+        }
+    });
+    app.loadScene(0);
+    for (int i = 0; i < 5; ++i) app.step(0.02);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(app.roots().size(), 5u);
+    EXPECT_EQ(app.find("reloader"), nullptr);
+}
