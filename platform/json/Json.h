@@ -14,11 +14,19 @@
 //   auto r = qb::json::read<Answer>(s);                // never throws
 //   if (!r.ok()) log.error("{}", r.error);             // "picks[2]: expected integer, got string"
 //   else use(r.value);
+//   auto l = qb::json::readLogged<Answer>(s, &log, "the answer");  // logs "Can't read the answer: ..."
+//
+// Text is read and written straight from and to the values (TextReader.h, TextWriter.h): no
+// document is built on the way, except for a value whose codec is not one of this file's, which
+// gets a document of its own. toJson, fromJson and the Json overloads work on documents.
 //
 // Reading: keys not listed are ignored; a missing key keeps the field's default; JSON null reads
 // as absent (optional -> nullopt, list or map -> empty, anything else keeps its default); a value
 // of another type, an integer out of range or a broken text is a failure whose message names the
 // key path. On failure `value` is a default-constructed record, never a half-read one.
+// From text, a record must be an object: a bare `null` is "expected object, got null". Of a key
+// given twice the last value counts, in the first one's place; an earlier value of the wrong type
+// is a failure all the same (the text is read once, front to back).
 // Field types: bool, every integer type, float, double, std::string, enums (as integers),
 // std::optional<T>, std::vector<T>, std::map<std::string, T>, OrderedMap<T> (keys in insertion
 // order), Json (any value, kept as it is), and records. Other types: specialise qb::json::Codec.
@@ -37,6 +45,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+namespace spdlog {
+class logger;
+}
 
 namespace qb::json {
 
@@ -84,7 +96,8 @@ inline const char* typeName(const Json& j) { return j.type_name(); }
 
 // Codec<T>: static void write(Json& out, const T& v); static bool read(const Json& in, T& out,
 // ReadContext& cx) returning false after cx.fail(...). `in` is never null when read is called,
-// unless the codec declares `static constexpr bool readsNull = true`.
+// unless the codec declares `static constexpr bool readsNull = true`. The codecs of this file
+// declare `builtIn`: the text reader and writer follow their rules without a document.
 template <class T> struct Codec;
 
 namespace detail {
@@ -99,6 +112,20 @@ template <class V, class C, class A> struct EmptiedByNull<std::map<std::string, 
 template <class V> struct EmptiedByNull<nlohmann::ordered_map<std::string, V>> : std::true_type {};
 template <class T>
 concept ReadsNull = requires { requires Codec<T>::readsNull; };
+// A codec of this file, which the text reader and writer know without building a document.
+template <class T>
+concept BuiltIn = requires { requires Codec<T>::builtIn; };
+
+// The double nearest to the float's shortest decimal form, so 0.1f is written 0.1; NaN and the
+// infinities stay as they are (written as null).
+inline double floatAsDouble(float v) {
+    double d = static_cast<double>(v);
+    if (!std::isfinite(v)) return d;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
 }  // namespace detail
 
 // A type made a record by QB_JSON_RECORD.
@@ -114,6 +141,7 @@ template <class T> void write(Json& out, const T& v) { Codec<T>::write(out, v); 
 template <class T> bool readValue(const Json& in, T& out, ReadContext& cx);
 
 template <> struct Codec<bool> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, bool v) { out = v; }
     static bool read(const Json& in, bool& out, ReadContext& cx) {
         if (!in.is_boolean()) return cx.fail(std::string("expected boolean, got ") + typeName(in));
@@ -125,6 +153,7 @@ template <> struct Codec<bool> {
 template <class T>
     requires(std::integral<T> && !std::same_as<T, bool>)
 struct Codec<T> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, T v) { out = v; }
     static bool read(const Json& in, T& out, ReadContext& cx) {
         using Lim = std::numeric_limits<T>;
@@ -159,6 +188,7 @@ struct Codec<T> {
 };
 
 template <> struct Codec<double> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, double v) { out = v; }
     static bool read(const Json& in, double& out, ReadContext& cx) {
         if (!in.is_number()) return cx.fail(std::string("expected number, got ") + typeName(in));
@@ -168,18 +198,8 @@ template <> struct Codec<double> {
 };
 
 template <> struct Codec<float> {
-    // Stored as the double nearest to the float's shortest decimal form, so 0.1f is written 0.1.
-    static void write(Json& out, float v) {
-        if (!std::isfinite(v)) {
-            out = static_cast<double>(v);  // written as null
-            return;
-        }
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        double d = static_cast<double>(v);
-        std::from_chars(buf, r.ptr, d);
-        out = d;
-    }
+    static constexpr bool builtIn = true;
+    static void write(Json& out, float v) { out = detail::floatAsDouble(v); }
     static bool read(const Json& in, float& out, ReadContext& cx) {
         if (!in.is_number()) return cx.fail(std::string("expected number, got ") + typeName(in));
         // Beyond this a double no longer rounds to a finite float.
@@ -192,6 +212,7 @@ template <> struct Codec<float> {
 };
 
 template <> struct Codec<std::string> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, const std::string& v) { out = v; }
     static bool read(const Json& in, std::string& out, ReadContext& cx) {
         if (!in.is_string()) return cx.fail(std::string("expected string, got ") + typeName(in));
@@ -201,6 +222,7 @@ template <> struct Codec<std::string> {
 };
 
 template <> struct Codec<Json> {
+    static constexpr bool builtIn = true;
     static constexpr bool readsNull = true;
     static void write(Json& out, const Json& v) { out = v; }
     static bool read(const Json& in, Json& out, ReadContext&) {
@@ -212,6 +234,7 @@ template <> struct Codec<Json> {
 template <class T>
     requires std::is_enum_v<T>
 struct Codec<T> {
+    static constexpr bool builtIn = true;
     using U = std::underlying_type_t<T>;
     static void write(Json& out, T v) { Codec<U>::write(out, static_cast<U>(v)); }
     static bool read(const Json& in, T& out, ReadContext& cx) {
@@ -223,6 +246,7 @@ struct Codec<T> {
 };
 
 template <class T> struct Codec<std::optional<T>> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, const std::optional<T>& v) {
         if (v) qb::json::write(out, *v);
         else out = nullptr;
@@ -236,6 +260,7 @@ template <class T> struct Codec<std::optional<T>> {
 };
 
 template <class T, class A> struct Codec<std::vector<T, A>> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, const std::vector<T, A>& v) {
         out = Json::array();
         for (const auto& e : v) {
@@ -264,6 +289,7 @@ namespace detail {
 // Keys of a map and of a JSON object are unique, so members are appended without the ordered
 // map's linear search for an existing key.
 template <class M> struct MapCodec {
+    static constexpr bool builtIn = true;
     using V = typename M::mapped_type;
     static void write(Json& out, const M& m) {
         out = Json::object();
@@ -299,6 +325,7 @@ struct Codec<std::map<std::string, V, C, A>> : detail::MapCodec<std::map<std::st
 template <class V> struct Codec<OrderedMap<V>> : detail::MapCodec<OrderedMap<V>> {};
 
 template <Record T> struct Codec<T> {
+    static constexpr bool builtIn = true;
     static void write(Json& out, const T& v) {
         out = Json::object();
         qbJsonFields(v, [&](const char* key, const auto& field) { qb::json::write(out[key], field); });
@@ -345,11 +372,10 @@ template <class T> Result<T> fromJson(const Json& j) {
 // Parses a whole text: strict JSON, UTF-8 checked, at most kMaxDepth levels; never throws.
 Result<Json> parse(std::string_view text);
 
-template <class T> Result<T> read(std::string_view text) {
-    auto p = parse(text);
-    if (!p.ok()) return Result<T>{T{}, std::move(p.error)};
-    return fromJson<T>(p.value);
-}
+// Reads a value from a whole text, by the rules above and parse's; never throws.
+template <class T> Result<T> read(std::string_view text);
+// read, and on failure logs "Can't read <what>: <reason>" at error level (when log is given).
+template <class T> Result<T> readLogged(std::string_view text, spdlog::logger* log, std::string_view what);
 
 // Writers. Indented: one member per line, `indent` spaces per level; compact: no whitespace.
 // Floating-point numbers always carry a decimal point (0.0, 67.0, 1.0e+20); NaN and infinities
@@ -357,8 +383,8 @@ template <class T> Result<T> read(std::string_view text) {
 // Text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes.
 std::string writeIndented(const Json& j, int indent = 2);
 std::string writeCompact(const Json& j);
-template <class T> std::string writeIndented(const T& v, int indent = 2) { return writeIndented(toJson(v), indent); }
-template <class T> std::string writeCompact(const T& v) { return writeCompact(toJson(v)); }
+template <class T> std::string writeIndented(const T& v, int indent = 2);
+template <class T> std::string writeCompact(const T& v);
 
 }  // namespace qb::json
 
@@ -395,3 +421,7 @@ using Json = json::Json;
         v = std::move(r.value);                                                                  \
     }                                                                                            \
     static_assert(std::is_default_constructible_v<Type>, #Type " needs a default constructor")
+
+// The templates read, readLogged, writeIndented and writeCompact.
+#include "platform/json/TextReader.h"
+#include "platform/json/TextWriter.h"

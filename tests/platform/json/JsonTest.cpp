@@ -11,68 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/json/TestRecords.h"
 #include "tests/support/TestSupport.h"
-
-namespace jt {
-
-enum class Mode { First = 0, Third = 2 };
-
-struct Inner {
-    std::optional<std::string> name;
-    int id = 0;
-};
-QB_JSON_RECORD(Inner, name, id);
-
-struct Outer {
-    std::optional<std::string> title;
-    int count = 7;
-    long long big = 0;
-    bool on = false;
-    float rate = 0;
-    double weight = 0;
-    Mode mode = Mode::First;
-    int questIndex = 5;  // run-time only
-    std::vector<Inner> items;
-    std::vector<std::string> tags;
-    std::map<std::string, int> scores;
-    std::optional<Inner> extra;
-    std::vector<int> picks = {1, 2};
-};
-QB_JSON_RECORD(Outer, title, count, big, on, rate, weight, mode, items, tags, scores, extra, picks);
-
-struct Num {
-    float f = 0;
-    double d = 0;
-};
-QB_JSON_RECORD(Num, f, d);
-
-struct Loose {
-    qb::json::Json any;
-    qb::json::OrderedMap<int> ordered;
-    std::vector<std::optional<std::string>> texts;
-    unsigned short small = 0;
-    std::vector<bool> flags;
-};
-QB_JSON_RECORD(Loose, any, ordered, texts, small, flags);
-
-Outer sample() {
-    Outer o;
-    o.title = "Quiz \"one\"";
-    o.count = 3;
-    o.big = 9007199254740993LL;
-    o.on = true;
-    o.rate = 67.0f;
-    o.weight = 0.25;
-    o.mode = Mode::Third;
-    o.questIndex = 11;
-    o.items = {Inner{"a", 1}, Inner{std::nullopt, 2}};
-    o.tags = {"x", "y"};
-    o.scores = {{"b", 2}, {"a", 1}};
-    o.picks = {};
-    return o;
-}
-
-}  // namespace jt
 
 namespace {
 
