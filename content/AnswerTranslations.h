@@ -1,0 +1,13 @@
+#pragma once
+// An answer in one language.
+#include <optional>
+#include <string>
+
+#include "platform/json/Json.h"
+
+struct AnswerTranslations {
+    std::optional<std::string> language;
+    std::optional<std::string> answer;
+    bool operator==(const AnswerTranslations&) const = default;
+};
+QB_JSON_RECORD(AnswerTranslations, language, answer);

@@ -1,0 +1,14 @@
+#pragma once
+// A question category (character) in one language.
+#include <optional>
+#include <string>
+
+#include "platform/json/Json.h"
+
+struct CharacterTranslations {
+    std::optional<std::string> language;
+    std::optional<std::string> name;  // the category's name in that language
+    std::optional<std::string> description;
+    bool operator==(const CharacterTranslations&) const = default;
+};
+QB_JSON_RECORD(CharacterTranslations, language, name, description);
