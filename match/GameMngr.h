@@ -1,0 +1,151 @@
+#pragma once
+// The match on one client, from the start flag to the leave: the pool and the tickets, the
+// master's draws and question picks and their remote procedures, the rolls and windows, the
+// question stages, collection, the column and bingo tests, the end and the leave. The room's
+// master client is the authority; everyone else follows its messages, asks again when one is
+// missing and finally decides locally.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/CollectedNumsMsg.h"
+#include "match/GameOverMsg.h"
+#include "match/GeneratedRandNumMsg.h"
+#include "match/MatchNetwork.h"
+#include "match/RoomMatchNetwork.h"
+#include "match/QuestionRecvFormat.h"
+#include "match/RXMsg.h"
+#include "match/TicketColumn.h"
+#include "platform/runtime/Component.h"
+
+class GameMngr : public qb::Component {
+public:
+    using Columns = std::shared_ptr<std::vector<TicketColumn>>;
+
+    static GameMngr* Instance();
+
+    // Settings.
+    int maxNumOfNewRanNumGenerations = 28;  // the round limit
+
+    // The loop.
+    int curNumOfNewRanNumGenerations = 0;
+    int curRanNumber = -1;
+    bool isRanGeneratedNumExistsInTicketCache = false;
+    std::optional<GeneratedRandNumMsg> ranGeneratedNumberMsgCached;
+    std::shared_ptr<QuestionRecvFormat> questSelectedDetailsCached;
+    std::vector<int> numbersToSelectRanNum;
+    bool isNumberCellBtnPressed = false;
+    bool prevAnswerCorrect = false;
+    bool allowSelectNumberOnTicket = false;
+    bool allowReceiveGeneratedNum = true;
+    bool allowReceiveQuestionIdMsgs = true;
+    bool isCountdownShown = false;
+    bool initRanNumsListCreator = false;
+    bool isBingo = false;
+    bool isGameOver = false;
+    bool isReportSent = false;
+    bool isColumnColtd = false;
+    int testRanNum = 2;
+
+    // Numbers, pool and ticket.
+    int maxPossibleGeneratedNumber = 0;
+    std::vector<int> ranNumbers;          // the pool, in the master's shuffled order
+    std::vector<int> emptyCellsNumbers;   // the set-aside numbers
+    std::vector<int> emptyCellsIndxs;     // this client's blank cells
+    int numOfEmptyCells = 8;
+    Columns ticketColumns = std::make_shared<std::vector<TicketColumn>>();
+
+    // Collected numbers of every player.
+    bool generatedNumbersListReceived = false;
+    std::vector<CollectedNumsMsg> collectedNumsUsersData;
+    std::vector<int> collectedNumbersByAllUsers;
+
+    bool IsGameOver() const { return isGameOver; }
+    const Columns& TicketColumns() const { return ticketColumns; }
+    std::vector<MatchPlayer> PlayersInGameArr() const;
+    // Read at each step that depends on it.
+    bool IsMasterClient() const;
+    // The room as the match sees it: a network set on the App (tools and tests), else the room
+    // client through this object's networked view, else none (a match alone).
+    MatchNetwork* Network() const;
+    RoomMatchNetwork* RoomNetwork() const { return roomNet_.get(); }
+
+    // The pool, the blanks and the draw.
+    void CreateRanNums();
+    void FindEmptyCells();
+    int GetGeneratedNum();
+    QuestionRecvFormat GetRanQuestion();
+    void FillCells();
+
+    // Handlers.
+    void OnQuestionStageFinished();
+    void OnNumberCellPressed(const std::string& numStr);
+    void AddNumbersColumns(const Columns& columns);
+    void OnSetAnswerState(bool correctAnswer) { prevAnswerCorrect = correctAnswer; }
+
+    // Collection and the tests.
+    void SetCellAsCollected(bool isCorrect);
+    void SetCellAsCollected(int numInCell, bool isCorrect);
+    bool IsNumberCollected(int numToCheck) const;
+    bool IsColumnCollected(int& columnID);
+    bool IsBingoCollected() const;
+    std::vector<int> CollectedNumbers() const;
+    void TEST_Bingo();
+
+    // Steps of the loop.
+    void GenerateNewRandomNum();
+    qb::Routine GenerateNewRandomNum(double delay);
+    void StartRotateRobotHead(const GeneratedRandNumMsg& draw);
+    void ShowQuestionView(const std::shared_ptr<QuestionRecvFormat>& selector);
+    void OnQuestionStageFinished_Delay();
+    qb::Routine DisconnectUserQuitOrStartNewGame(bool isQuitting);
+
+    // The remote procedures, as the room service delivers them: the method, the sender as the
+    // service stamped it, and the argument.
+    void OnRpc(const std::string& method, const MatchPlayer& sender, const MatchArg& arg);
+
+    void ReceiveGeneratedNumbersList(const std::string& data, const MatchPlayer& sender);
+    void CallMsgAfterTimeout_ReceiveGeneratedNumbersList(const MatchPlayer& asking);
+    void ReceiveGeneratedNumber(const std::string& data, const MatchPlayer& sender);
+    void CallMsgAfterTimeout_ReceiveGeneratedNumber(const MatchPlayer& asking);
+    void ReceiveQuestionId(const std::string& data, const MatchPlayer& sender);
+    void CallMsgAfterTimeout_ReceiveQuestionId(const MatchPlayer& asking);
+    void ReceiveSyncRoundsNumber(int newRoundNum, const MatchPlayer& sender);
+    void AddNumberToAllUsersCollectedList(const std::string& data, const MatchPlayer& sender);
+    void GameOver(const std::string& data, const MatchPlayer& sender);
+
+    void SendMyCollectedNumListToAllUsers();
+    void UpdateAllUsersCollectedNumsData();
+
+    // Wire forms.
+    static std::string PoolToJson(const std::vector<int>& pool);
+
+protected:
+    void onWake() override;
+    void onStart() override;
+    void onFrame() override;
+
+private:
+    bool over() const { return isGameOver || isBingo; }
+    bool fromMaster(const MatchPlayer& sender, const char* what) const;
+    void send(const std::string& method, MatchTarget target, const MatchArg& arg, bool flush,
+              const std::optional<MatchPlayer>& to = std::nullopt);
+    std::optional<MatchPlayer> localPlayer() const;
+    void handleBus(const std::shared_ptr<RXMsg>& msg);
+    void cancelLoopRoutines();
+    qb::Routine rulesAndSetUp();
+    qb::Routine poolRequest();
+    qb::Routine numberWait();
+    qb::Routine findWindow();
+    qb::Routine fakeWindow();
+    qb::Routine questionWait();
+    qb::Routine syncRounds();
+    qb::Routine endSequence();
+    void askStep();
+    bool poolHolds(int n) const;
+
+    qb::RoutineHandle poolRequest_;
+    bool rolledSinceStageEnd_ = false;  // a roll began after the last question stage ended
+    std::unique_ptr<RoomMatchNetwork> roomNet_;
+};

@@ -1,0 +1,13 @@
+#include "match/MatchNetwork.h"
+
+#include "platform/runtime/App.h"
+
+namespace {
+struct MatchNetworkSlot {
+    MatchNetwork* network = nullptr;
+};
+}  // namespace
+
+MatchNetwork* MatchNetwork::Of(qb::App& app) { return app.ext<MatchNetworkSlot>().network; }
+
+void MatchNetwork::Set(qb::App& app, MatchNetwork* network) { app.ext<MatchNetworkSlot>().network = network; }
