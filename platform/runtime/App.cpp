@@ -247,6 +247,7 @@ SceneObject& App::createObject(std::string n, SceneObject* parent) {
     if (parent && !parent->destroyed_) {
         ref.parent_ = parent;
         parent->children_.push_back(&ref);
+        ref.activeInHierarchy_ = parent->activeInHierarchy_;
     } else {
         roots_.push_back(&ref);
     }

@@ -15,28 +15,40 @@ SceneObject::SceneObject(App& app, std::string name) : app_(app), name_(std::mov
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return !destroyed_;
+void SceneObject::markHierarchy(bool active) {
+    activeInHierarchy_ = active;
+    for (auto* ch : children_)
+        if (ch->active_) ch->markHierarchy(active);
+}
+
+void SceneObject::refreshHierarchyFlag() {
+    bool active = active_ && (!parent_ || parent_->activeInHierarchy_);
+    activeInHierarchy_ = active;
+    for (auto* ch : children_) ch->refreshHierarchyFlag();
 }
 
 void SceneObject::setActive(bool on) {
     if (active_ == on || destroyed_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     active_ = on;
-    if (parentActive) propagateActivation(on);
+    if (parentActive) {
+        markHierarchy(on);
+        propagateActivation(on);
+    }
 }
 
 void SceneObject::propagateActivation(bool becameActive) {
-    // Pre-order: an object's components, then its children; an inactive child stays as it is.
+    // The flags of the whole subtree are already set. Pre-order: an object's components, then
+    // its children; an inactive child stays as it is; a callback may change the state again,
+    // and then the rest of this pass is skipped where it no longer applies.
+    if (activeInHierarchy() != becameActive) return;
     app_.callInto([&] {
         auto comps = std::vector<Component*>();
         for (auto& c : components_) comps.push_back(c.get());
         for (auto* c : comps) {
             if (c->destroyed_) continue;
+            if (activeInHierarchy() != becameActive) return;
             if (becameActive) {
-                if (!activeInHierarchy()) return;
                 app_.wakeAndEnable(*c);
             } else {
                 app_.disableComponent(*c);
@@ -101,6 +113,7 @@ void SceneObject::setParent(SceneObject* p, bool keepWorld) {
         auto div = [](float a, float b) { return b == 0 ? a : a / b; };
         transform_.localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
     }
+    refreshHierarchyFlag();
     bool nowActive = activeInHierarchy();
     if (wasActive != nowActive) propagateActivation(nowActive);
 }
@@ -204,6 +217,7 @@ SceneObject& SceneObject::cloneInto(SceneObject* parent, CloneMap& map, bool isR
     copy.transform_ = transform_;
     // The copy's root stays inactive until every component is in place, then wakes them all.
     copy.active_ = isRoot ? false : active_;
+    copy.refreshHierarchyFlag();
     map.objects_[this] = &copy;
     for (auto& c : components_) {
         if (c->destroyed_) continue;

@@ -49,7 +49,7 @@ public:
     void setTag(std::string t) { tag_ = std::move(t); }
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_ && !destroyed_; }
     void setActive(bool on);
     bool destroyed() const { return destroyed_; }
     // True while the object lives; false from the moment its destruction is asked for. Holders
@@ -152,12 +152,15 @@ private:
     }
     SceneObject& cloneInto(SceneObject* parent, CloneMap& map, bool isRoot) const;
     void propagateActivation(bool becameActive);
+    void markHierarchy(bool active);  // this object and its own-active descendants
+    void refreshHierarchyFlag();      // from the parent's flag and the own flag, for the subtree
     void detach();
 
     App& app_;
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;
+    bool activeInHierarchy_ = true;  // kept up to date: every component's every frame asks it
     bool destroyed_ = false;
     bool kept_ = false;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
