@@ -47,13 +47,6 @@ void expectSameForAll(const std::string& text, bool sameMessage, const std::stri
     expectSame<UserRegistrationData>(text, sameMessage, what + " (form)");
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(RecordTextReading, SameResultsAndMessagesAsTheDocumentReader) {
     const std::vector<std::string> texts = {
         "", "  ", "{", "}", "{}", "[]", "null", "0", "\"s\"", "true", "{\"a\":1} x", "{\"a\":\"\xC3\"}",
@@ -88,14 +81,14 @@ TEST(RecordTextReading, SameResultsOverTheConformanceSuiteAndTheShippedFiles) {
     const fs::path dir = qb::test::testdataDir() / "JSONTestSuite/test_parsing";
     ASSERT_TRUE(fs::is_directory(dir));
     for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string text = slurp(e.path());
+        const std::string text = qb::test::readFile(e.path());
         // A text with two faults may be refused for either, so only the verdict must agree.
         expectSameForAll(text, false, e.path().filename().string());
         expectSameForAll("{\"x\":" + text + "}", false, e.path().filename().string() + " inside");
     }
-    expectSame<CampaignsUpdateData>(slurp(qb::test::sourceDir() / "samples/content/api/v1/campaigns.json"), true,
+    expectSame<CampaignsUpdateData>(qb::test::readFile(qb::test::sourceDir() / "samples/content/api/v1/campaigns.json"), true,
                                     "sample catalogue");
-    expectSame<Quiz>(slurp(qb::test::sourceDir() / "resources/Quiz/DefaultQuestions.json"), true,
+    expectSame<Quiz>(qb::test::readFile(qb::test::sourceDir() / "resources/Quiz/DefaultQuestions.json"), true,
                      "default questions");
 }
 

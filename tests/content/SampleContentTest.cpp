@@ -21,20 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The files end with a line break; the writer's text has none.
 std::string withoutFinalNewline(std::string s) {
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
 }
 
-bool isPng(const fs::path& p) { return slurp(p).rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+bool isPng(const fs::path& p) { return qb::test::readFile(p).rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
 
 const std::vector<std::string> kLanguages = {"ar", "bg", "en", "ro", "ru"};
 
@@ -48,7 +41,7 @@ const std::vector<std::string> kScreenTextIds = {
 
 TEST(DefaultQuestions, ReadAndHoldFourCategoriesOfTenWithBuiltInPictures) {
     const fs::path file = qb::test::sourceDir() / "resources/Quiz/DefaultQuestions.json";
-    const std::string text = slurp(file);
+    const std::string text = qb::test::readFile(file);
     auto r = Quiz::Read(text);
     ASSERT_TRUE(r.ok()) << r.error;
     // The file is exactly what the question-file writer would write.
@@ -87,7 +80,7 @@ class SampleCatalogue : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = qb::test::sourceDir() / "samples/content";
-        text_ = slurp(root_ / "api/v1/campaigns.json");
+        text_ = qb::test::readFile(root_ / "api/v1/campaigns.json");
         auto lines = std::make_shared<qb::LogCapture>();
         spdlog::logger log("sample", lines);
         auto r = CampaignsUpdateData::Read(text_, &log);

@@ -19,6 +19,10 @@ private:
     std::filesystem::path path_;
 };
 
+// A whole file's bytes ("" when it cannot be read), and a whole file written, folders made.
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
 // The shared test data folder (JSONTestSuite and the like).
 std::filesystem::path testdataDir();
 // The repository's root folder.

@@ -16,6 +16,8 @@
 
 namespace {
 
+using qb::test::readFile;
+
 using qb::json::Json;
 
 TEST(JsonRecord, RoundTripsWithKeysInDeclarationOrder) {
@@ -240,11 +242,6 @@ TEST(JsonParse, ObjectWithManyMembers) {
     ASSERT_EQ(r.value.ordered.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(r.value.ordered.begin()->first, "k" + std::to_string(n));
     EXPECT_EQ(qb::json::toJson(r.value)["ordered"].size(), static_cast<std::size_t>(n));
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(JsonParse, ConformanceSuite) {

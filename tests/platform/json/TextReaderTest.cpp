@@ -16,6 +16,8 @@
 
 namespace {
 
+using qb::test::readFile;
+
 using qb::json::Json;
 
 // The document road, with the rule of a record's text: it must be an object.
@@ -102,11 +104,6 @@ TEST(TextReading, SameResultsAndMessagesAsTheDocumentRoad) {
         "{\"items\":[{\"extra\":{\"name\":" + nested(508) + "}}]}",
     };
     for (const std::string& t : texts) expectSameForAll(t, true, t.substr(0, 80));
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(TextReading, SameVerdictsOverTheConformanceSuite) {

@@ -31,11 +31,6 @@ std::unique_ptr<qb::App> openApp(const qb::test::TempDir& dir) {
     return std::make_unique<qb::App>(o);
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void spit(const fs::path& p, const std::string& s) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << s;
@@ -135,7 +130,7 @@ TEST(Preferences, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
          }},
         {"pages overwritten", [&](const fs::path& f) {
              makeGood(f);
-             std::string bytes = slurp(f);
+             std::string bytes = qb::test::readFile(f);
              for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = char(0xA5);
              spit(f, bytes);
          }},
@@ -151,7 +146,7 @@ TEST(Preferences, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         qb::test::TempDir dir;
         const fs::path file = dir.path() / "prefs.sqlite";
         c.damage(file);
-        const std::string damaged = slurp(file);
+        const std::string damaged = qb::test::readFile(file);
         {
             auto app = openApp(dir);
             auto& cap = app->captureLog();
@@ -160,7 +155,7 @@ TEST(Preferences, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
             EXPECT_GE(cap.countAtLeast(spdlog::level::err), 1u);
             EXPECT_TRUE(cap.contains("kept as"));
             ASSERT_TRUE(fs::exists(dir.path() / "prefs.sqlite.broken"));
-            EXPECT_EQ(slurp(dir.path() / "prefs.sqlite.broken"), damaged);
+            EXPECT_EQ(qb::test::readFile(dir.path() / "prefs.sqlite.broken"), damaged);
             p.setText("after", "ok");
             EXPECT_TRUE(p.save());
         }

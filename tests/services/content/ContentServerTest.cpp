@@ -20,10 +20,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using qb::test::writeFile;
 
 std::string bodyOf(const std::string& reply) {
     const auto at = reply.find("\r\n\r\n");

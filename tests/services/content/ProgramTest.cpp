@@ -16,15 +16,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using qb::test::readFile;
+using qb::test::writeFile;
 
 std::string program() { return (test::binaryDir() / "services/content/quizbingo-content").string(); }
 
