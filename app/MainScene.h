@@ -1,10 +1,22 @@
 #pragma once
 // The game's scene: every screen's objects, components and scene values, in start-up order.
+#include <string>
+
 #include "platform/runtime/App.h"
 
 namespace qb {
 
 class Settings;
+
+// Scene values of the lobby that other parts read before the lobby itself is built: the game
+// name the catalogue filter compares with a campaign's compatible games, the distribution model,
+// the game part of room names, and the largest room.
+struct LobbySceneValues {
+    std::string gameNameForAPIServer = "Pelv-Tarnvale";
+    std::string distributionModel = "B2B";
+    std::string gameNameForRoom = "Pelv-Tarnvale";
+    int maxAllowedPlayers = 100;
+};
 
 // Registers the game's scenes on the App; the first one is loaded by the caller.
 void registerScenes(App& app, const Settings& settings);

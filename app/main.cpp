@@ -1,5 +1,5 @@
-// quizbingo: the game client. `demo` plays headless in accelerated simulated time; `play` runs
-// the same scene against the real clock.
+// quizbingo: the game client. `demo` plays a whole match headless in accelerated simulated
+// time (app/Demo.h); `play` runs the same scene against the real clock.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -8,10 +8,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/Demo.h"
 #include "app/MainScene.h"
 #include "app/Settings.h"
 #include "platform/runtime/App.h"
-#include "platform/sim/Simulation.h"
 
 namespace {
 
@@ -36,20 +36,12 @@ std::optional<qb::Settings> loadSettings(const Common& c) {
     return s;
 }
 
-int runDemo(const Common& c, double seconds, double dt, std::uint64_t seed) {
+int runDemo(const Common& c, qb::DemoOptions options) {
     auto settings = loadSettings(c);
     if (!settings) return 2;
-    qb::Simulation sim(seed);
-    qb::AppOptions opts;
-    opts.consoleLogLevel = settings->get("logLevel", "warn");
-    if (!c.dataDir.empty()) opts.persistentPath = c.dataDir;
-    qb::App& app = sim.addApp("player", opts);
-    qb::registerScenes(app, *settings);
-    app.loadScene(0);
-    sim.run(seconds, dt);
-    std::cout << "demo: " << app.frameCount() << " frames, " << app.time() << " s of game time, "
-              << app.roots().size() << " root objects\n";
-    return 0;
+    options.dataDir = c.dataDir;
+    options.logLevel = c.logLevel;
+    return qb::RunDemo(options, *settings, std::cout, std::cerr);
 }
 
 int runPlay(const Common& c, double seconds) {
@@ -89,20 +81,27 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", common.dataDir, "persistent data folder (default: a fresh temporary one)");
     cli.add_option("--log-level", common.logLevel, "trace, debug, info, warn, error, critical or off");
 
-    double demoSeconds = 60;
-    double demoDt = 0.02;
-    std::uint64_t seed = 1;
+    qb::DemoOptions demoOptions;
     auto* demo = cli.add_subcommand("demo", "play a whole match headless in accelerated simulated time");
-    demo->add_option("--seconds", demoSeconds, "simulated seconds to run at most")->check(CLI::PositiveNumber);
-    demo->add_option("--dt", demoDt, "simulated seconds per frame")->check(CLI::Range(0.001, 1.0));
-    demo->add_option("--seed", seed, "seed of the simulation");
+    demo->add_option("--players", demoOptions.players, "simulated players beside the local one")
+        ->check(CLI::Range(1, 15))
+        ->capture_default_str();
+    demo->add_option("--seed", demoOptions.seed, "seed of the simulation and of the players' choices")
+        ->capture_default_str();
+    demo->add_option("--seconds", demoOptions.seconds, "simulated seconds the match may take at most")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    demo->add_option("--dt", demoOptions.dt, "simulated seconds per frame")
+        ->check(CLI::Range(0.001, 0.1))
+        ->capture_default_str();
+    demo->add_option("--out", demoOptions.outDir, "folder for the screenshots")->capture_default_str();
 
     double playSeconds = 0;
     auto* play = cli.add_subcommand("play", "play with a window against the real clock");
     play->add_option("--seconds", playSeconds, "stop after this many seconds (0: until closed)");
 
     CLI11_PARSE(cli, argc, argv);
-    if (demo->parsed()) return runDemo(common, demoSeconds, demoDt, seed);
+    if (demo->parsed()) return runDemo(common, demoOptions);
     if (play->parsed()) return runPlay(common, playSeconds);
     return 0;
 }

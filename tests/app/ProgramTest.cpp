@@ -1,9 +1,13 @@
-// The client program as a user starts it.
+// The client program as a user starts it: help, version, bad invocations, and the demo playing a
+// whole match with its report and pictures.
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <regex>
 
 #include <gmock/gmock.h>
 
+#include "platform/render/PictureCodec.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -24,7 +28,7 @@ Run run(const std::string& args) {
 }
 }  // namespace
 
-TEST(Program, HelpVersionAndAShortHeadlessDemo) {
+TEST(Program, HelpAndVersion) {
     auto help = run("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_THAT(help.out, ::testing::HasSubstr("demo"));
@@ -32,9 +36,47 @@ TEST(Program, HelpVersionAndAShortHeadlessDemo) {
     auto version = run("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_THAT(version.out, ::testing::HasSubstr("quizbingo"));
-    auto demo = run("demo --seconds 2");
-    EXPECT_EQ(demo.code, 0) << demo.out;
-    EXPECT_THAT(demo.out, ::testing::HasSubstr("demo:"));
+}
+
+TEST(Program, ADemoTooShortForTheMatchFailsWithAMessage) {
+    qb::test::TempDir out;
+    auto demo = run("demo --players 1 --seconds 2 --out " + out.str());
+    EXPECT_EQ(demo.code, 1) << demo.out;
+    EXPECT_THAT(demo.out, ::testing::HasSubstr("demo: the match did not end within 2 simulated seconds"));
+    EXPECT_THAT(demo.out, ::testing::Not(::testing::HasSubstr("final board")));
+}
+
+TEST(Program, DemoPlaysAWholeMatchAndPicturesTheScreen) {
+    qb::test::TempDir out;
+    auto demo = run("demo --players 3 --seed 1 --out " + out.str());
+    ASSERT_EQ(demo.code, 0) << demo.out;
+    using ::testing::HasSubstr;
+    EXPECT_THAT(demo.out, HasSubstr("4 players: Ana (local), Bo, Cy, Dee (simulated)"));
+    EXPECT_THAT(demo.out, HasSubstr("demo step LoadGameData"));
+    auto shows = [&](const std::string& pattern) { return std::regex_search(demo.out, std::regex(pattern)); };
+    // Every round is listed, the first with a number; the end names the bingo or the limit.
+    EXPECT_TRUE(shows(R"(\n  round  1  number +\d+  (on the tickets|set aside))")) << demo.out;
+    EXPECT_TRUE(shows(R"(\n(bingo: \w+ completed the ticket|no bingo: the round limit of 28 rounds ended the match))"))
+        << demo.out;
+    // One row per player on the end board, ranked, after the scores of all four.
+    EXPECT_TRUE(shows(R"(scores: Ana \d+, Bo \d+, Cy \d+, Dee \d+)")) << demo.out;
+    const std::string row = R"(  \d\. \w+ +\d+\n)";
+    EXPECT_TRUE(shows(R"(final board \(Ana's end board, top 4\):\n)" + row + row + row + row)) << demo.out;
+    // The drivers play through the screen: every click lands on the cell or answer it aims at.
+    EXPECT_THAT(demo.out, ::testing::Not(HasSubstr("missed their target")));
+    EXPECT_THAT(demo.out, HasSubstr("demo: the match ended after"));
+
+    for (const char* name : {"rules.png", "round.png", "question.png", "end-board.png"}) {
+        SCOPED_TRACE(name);
+        const auto path = out.path() / name;
+        EXPECT_THAT(demo.out, HasSubstr(path.string()));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        std::string error;
+        auto picture = qb::PictureCodec::decodeFile(path.string(), &error);
+        ASSERT_TRUE(picture) << error;
+        EXPECT_EQ(picture->width(), 1080);
+        EXPECT_EQ(picture->height(), 1920);
+    }
 }
 
 TEST(Program, UnknownSubcommandAndBadSettingsFail) {

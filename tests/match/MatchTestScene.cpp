@@ -1,11 +1,9 @@
 #include "MatchTestScene.h"
 
-#include "platform/anim/Animator.h"
-#include "platform/realtime/NetView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
+#include <algorithm>
+
 #include "platform/runtime/SceneObject.h"
+#include "platform/ui/Button.h"
 
 namespace matchtest {
 
@@ -26,81 +24,32 @@ Quiz SampleQuiz(int categories, int perCategory) {
 }
 
 MatchScene BuildMatchScene(qb::App& app, const SceneOptions& o) {
-    MatchScene s;
-    if (o.withVoice && !VoiceSessionManager::Instance()) app.createObject("VoiceSessionManager").add<VoiceSessionManager>();
-
-    auto& canvas = app.createObject("MainGameCanvas");
-    auto& numbers = app.createObject("Numbers", &canvas);
-    s.ui = &canvas.add<GameUIMngr>();
-    for (int i = 0; i < 28; ++i) {
-        auto& cell = app.createObject("Cell" + std::to_string(i), &numbers);
-        cell.add<qb::Image>();
-        auto& button = cell.add<qb::Button>();
-        app.createObject("Text", &cell).add<qb::Label>();
-        app.createObject("SelectionCircle", &cell).add<qb::Image>();
-        auto& btn = cell.add<NumBtn>();
-        button.onClick.add(btn, [b = &btn] { b->PressNum(); });
-        s.cells.push_back(&btn);
-        auto& lists = i < 7 ? s.ui->cellsColumnTList_1
-                      : i < 14 ? s.ui->cellsColumnTList_2
-                      : i < 21 ? s.ui->cellsColumnTList_3
-                               : s.ui->cellsColumnTList_4;
-        lists.push_back(&cell);
-    }
-    auto& head = app.createObject("HeadImage", &canvas);
-    app.createObject("GeneratedNumberText", &head);
-    s.head = &head.add<RobotAnimCallback>();
-    auto& animator = head.add<qb::Animator>();
-    qb::AnimatorClip roll{"Roll", o.rollSeconds, false, "RotateHead", {}, {}};
-    roll.onEnd([cb = s.head] { cb->FinishHeadRotation(); });
-    animator.addClip(std::move(roll));
-    animator.setEnabled(false);
-    s.head->myAnimator = &animator;
-    s.ui->robotHeadRotAnimator = &animator;
-
-    auto& managers = app.createObject("MainGameManagers");
-    s.globals = &managers.add<Globals>();
-    s.score = &managers.add<ScoreCtrl>();
-    s.quiz = &managers.add<QuizMngr>();
-    s.quiz->questionTime = o.questionTime;
-    app.createObject("SFXManager", &managers).add<SFXManager>();
-    s.server = &managers.add<ServerManager>();
-    auto& loaderObj = app.createObject("QuizLoader", &managers);
-    s.loader = &loaderObj.add<QuizLoader>();
-    s.loader->quiz = SampleQuiz(std::max(o.categories, 1));
+    MatchScene s = qb::BuildMatchScene(app, {.viewId = o.viewId,
+                                             .roundLimit = o.roundLimit,
+                                             .questionTime = o.questionTime,
+                                             .rollSeconds = o.rollSeconds,
+                                             .withVoice = o.withVoice,
+                                             .startInactive = o.startInactive,
+                                             .looks = o.looks});
+    std::vector<ScanTexture> categories;
     for (int c = 0; c < o.categories; ++c) {
         ScanTexture t;
         t.catgrytypeIndex = c;
         t.catgryName = "Category " + std::to_string(c + 1);
         t.catgryCode = std::to_string(c + 1);
-        s.loader->categoryTexture.catgryScanTextureList.push_back(t);
-        s.quiz->shuffledID.push_back(c);
+        categories.push_back(t);
     }
-    auto& gameObj = app.createObject("GameMngr", &managers);
-    if (o.viewId != 0) gameObj.add<qb::NetView>(o.viewId);
-    s.game = &gameObj.add<GameMngr>();
-    s.game->maxNumOfNewRanNumGenerations = o.roundLimit;
+    qb::SetMatchContent(s, SampleQuiz(std::max(o.categories, 1)), std::move(categories));
 
     auto user = std::make_shared<User>();
     user->username = o.userName;
     user->userEmail = o.email;
     user->userInternalName = o.nickName.empty() ? o.userName + "_id" + std::to_string(o.userName.size()) : o.nickName;
     s.quiz->userDetailsRef = user;
-    if (o.startInactive) {
-        canvas.setActive(false);
-        managers.setActive(false);
-    }
     return s;
 }
 
-void Load(qb::App& app) {
-    app.callInto([&] {
-        for (const char* name : {"MainGameManagers", "MainGameCanvas"})
-            for (auto* root : app.roots())
-                if (root->name() == name) root->setActive(true);
-        if (auto* g = Globals::Instance()) g->isGameStarted = true;
-    });
-}
+void Load(qb::App& app) { qb::LoadMatch(app); }
 
 void AddMatchScene(qb::App& app, SceneOptions options, std::function<void(const MatchScene&)> onBuilt) {
     int index = app.addScene("match", [options, onBuilt](qb::App& a) {

@@ -1,11 +1,12 @@
 #pragma once
-// One client's match scene for the tests and the benchmark: the match managers, the ticket of
-// 28 cells in four columns of seven (child order = column order), the robot head, a question
-// set with its category pictures, and a scripted player that answers and taps as told.
+// One client's match scene for the tests and the benchmark: the game's match scene with a
+// signed-up user, a question set with its category pictures, and a scripted player that answers
+// and taps as told.
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/MatchScene.h"
 #include "content/Quiz.h"
 #include "content/QuizLoader.h"
 #include "lobby/ServerManager.h"
@@ -38,19 +39,13 @@ struct SceneOptions {
     // The match's managers and canvas wait inactive until the match is loaded (Load below),
     // as in the game's scene.
     bool startInactive = false;
+    // The screen's looks (canvas, panels, MatchScreen). Off: the simulations play thousands of
+    // frames and need no layout pass; the match's own objects are the same either way.
+    bool looks = false;
 };
 
-struct MatchScene {
-    GameMngr* game = nullptr;
-    GameUIMngr* ui = nullptr;
-    QuizMngr* quiz = nullptr;
-    ScoreCtrl* score = nullptr;
-    Globals* globals = nullptr;
-    QuizLoader* loader = nullptr;
-    ServerManager* server = nullptr;
-    RobotAnimCallback* head = nullptr;
-    std::vector<NumBtn*> cells;
-};
+// The game's match scene (app/MatchScene), with the user and the question set above.
+using MatchScene = qb::MatchSceneParts;
 
 // Builds the scene now, in the App's current scene.
 MatchScene BuildMatchScene(qb::App& app, const SceneOptions& options);

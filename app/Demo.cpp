@@ -1,0 +1,390 @@
+#include "app/Demo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "app/DemoContent.h"
+#include "app/DemoPlayer.h"
+#include "app/MainScene.h"
+#include "app/MatchScene.h"
+#include "app/MatchScreen.h"
+#include "app/ProgressRelay.h"
+#include "app/Settings.h"
+#include "content/User.h"
+#include "match/GameMngr.h"
+#include "match/GameUIMngr.h"
+#include "match/MessageBus.h"
+#include "match/QuestionRecvFormat.h"
+#include "match/QuizMngr.h"
+#include "match/ScoreCtrl.h"
+#include "platform/realtime/NetView.h"
+#include "platform/realtime/RoomClient.h"
+#include "platform/render/Renderer.h"
+#include "platform/runtime/SceneObject.h"
+#include "platform/sim/Simulation.h"
+#include "services/content/ContentServer.h"
+#include "services/realtime/LoopbackServices.h"
+
+namespace qb {
+
+namespace {
+
+constexpr const char* kLanguage = "en";
+constexpr double kRequestTimeout = 10;  // real seconds for one content request
+constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
+constexpr int kPictureRound = 8;        // the round whose find window and question are pictured
+
+const char* const kNames[] = {"Ana", "Bo", "Cy",  "Dee", "Eli", "Fay", "Gus", "Hal",
+                              "Ida", "Jo", "Kit", "Lu",  "Max", "Ned", "Ola", "Pia"};
+
+// The local player's view of each round, noted from its bus right after the match loop.
+class MatchRecorder : public Component {
+public:
+    struct Round {
+        int round = 0;
+        int number = 0;
+        bool onTickets = false;
+        std::string category;  // empty: no question
+    };
+    std::vector<Round> rounds;
+
+protected:
+    void onStart() override {
+        MessageBus::Subscribe(*this, [this](const std::shared_ptr<RXMsg>& m) {
+            auto* game = GameMngr::Instance();
+            if (!game) return;
+            if (m->msgID() == MSG_ID::ON_FINISH_HEAD_ROT) {
+                rounds.push_back({game->curNumOfNewRanNumGenerations,
+                                  game->curRanNumber,
+                                  game->isRanGeneratedNumExistsInTicketCache,
+                                  {}});
+            } else if (m->msgID() == MSG_ID::SEND_SELECTED_QUESTION_DETAILS && !rounds.empty()) {
+                auto selector = m->data().as<QuestionRecvFormat>();
+                if (!selector) return;
+                std::string name = "category " + std::to_string(selector->categoryCode);
+                if (auto* loader = QuizLoader::Instance()) {
+                    const auto& list = loader->categoryTexture.catgryScanTextureList;
+                    if (selector->categoryID >= 0 && static_cast<std::size_t>(selector->categoryID) < list.size())
+                        name = list[static_cast<std::size_t>(selector->categoryID)].catgryName.value_or(name);
+                }
+                rounds.back().category = name;
+            }
+        });
+    }
+};
+
+struct Peer {
+    App* app = nullptr;
+    std::string name;
+    MatchSceneParts parts;
+    RoomClient* client = nullptr;
+    DemoPlayer* player = nullptr;
+    ProgressRelay* relay = nullptr;
+};
+
+std::string padded(std::string s, std::size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+std::string outcome(const DemoPlayer& player, int round) {
+    auto it = player.rounds.find(round);
+    if (it == player.rounds.end()) return "-";
+    std::string s = it->second.tapped ? "tap+" : "";
+    switch (it->second.answer) {
+        case DemoPlayer::Answer::Right: return s + "right";
+        case DemoPlayer::Answer::Wrong: return s + "wrong";
+        case DemoPlayer::Answer::None: return s + "no answer";
+    }
+    return s;
+}
+
+bool everyone(const std::vector<Peer>& peers, const std::function<bool(const Peer&)>& test) {
+    return std::all_of(peers.begin(), peers.end(), test);
+}
+
+// Pictures of the local player's screen at the moments worth seeing.
+class Pictures {
+public:
+    Pictures(Peer& local, std::filesystem::path folder, std::ostream& err)
+        : local_(local), folder_(std::move(folder)), err_(err) {}
+
+    // Called after every step.
+    void look() {
+        auto& ui = *local_.parts.ui;
+        auto& game = *local_.parts.game;
+        auto& quiz = *local_.parts.quiz;
+        const double now = local_.app->time();
+        if (!rules_ && ui.rulesShown) {
+            if (rulesSince_ < 0) rulesSince_ = now;
+            if (now - rulesSince_ >= 1) rules_ = take("rules.png");
+        }
+        const bool open = game.allowSelectNumberOnTicket && ui.generatedNumberShown;
+        if (open && !windowWasOpen_) windowSince_ = now;
+        windowWasOpen_ = open;
+        if (!round_ && open && game.curNumOfNewRanNumGenerations >= kPictureRound &&
+            (game.isNumberCellBtnPressed || now - windowSince_ >= 3))
+            round_ = take("round.png");
+        if (round_ && !question_ && quiz.IsQuestionShown() && quiz.AnswerGiven()) {
+            if (answeredSince_ < 0) answeredSince_ = now;
+            if (now - answeredSince_ >= 0.5) question_ = take("question.png");
+        }
+        if (!end_ && ui.endSessionShown) end_ = take("end-board.png");
+    }
+    const std::vector<std::string>& written() const { return written_; }
+    bool endTaken() const { return end_; }
+
+private:
+    bool take(const char* file) {
+        App::Scope scope(*local_.app);
+        if (local_.parts.screen) local_.parts.screen->Refresh();
+        const std::string path = (folder_ / file).string();
+        if (!Renderer::of(*local_.app).saveScreenshot(path)) {
+            err_ << "demo: the picture " << path << " could not be written (see the log)\n";
+            return true;  // not tried again
+        }
+        written_.push_back(path);
+        return true;
+    }
+
+    Peer& local_;
+    std::filesystem::path folder_;
+    std::ostream& err_;
+    std::vector<std::string> written_;
+    bool rules_ = false, round_ = false, question_ = false, end_ = false;
+    double rulesSince_ = -1, windowSince_ = 0, answeredSince_ = -1;
+    bool windowWasOpen_ = false;
+};
+
+}  // namespace
+
+int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, std::ostream& err) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const LobbySceneValues lobby;
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    if (ec) {
+        err << "demo: cannot make the output folder " << o.outDir << ": " << ec.message() << "\n";
+        return 2;
+    }
+
+    Simulation sim(o.seed);
+    useLoopbackServices(sim);
+    if (!settings.get("realtimeAddress").empty() || !settings.get("chatAddress").empty())
+        out << "demo: the room and chat services run in-process; the settings' server addresses are not used\n";
+
+    // The content server, on a free loopback port (declared after the simulation: it stops first).
+    std::unique_ptr<ContentServer> contentServer;
+    std::string base = settings.get("contentBaseUrl");
+    if (base.empty()) {
+        ContentServerOptions co;
+        co.root = std::filesystem::path(QB_SOURCE_DIR) / "samples" / "content";
+        co.reportsDir = std::filesystem::path(sim.folder()) / "reports";
+        co.log = std::make_shared<spdlog::logger>("content", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        co.log->set_level(spdlog::level::warn);
+        contentServer = std::make_unique<ContentServer>(co);
+        if (!contentServer->start()) {
+            err << "demo: the content server could not start on " << co.root.string() << "\n";
+            return 2;
+        }
+        base = contentServer->url();
+        out << "demo: content server " << base << " serving samples/content\n";
+    } else {
+        out << "demo: content server " << base << " (from the settings)\n";
+    }
+
+    // The players: each an App with the game's scene.
+    std::vector<Peer> peers;
+    const int total = o.players + 1;
+    for (int i = 0; i < total; ++i) {
+        Peer p;
+        p.name = i < static_cast<int>(std::size(kNames)) ? kNames[i] : "Player" + std::to_string(i + 1);
+        AppOptions ao;
+        if (i == 0) {
+            ao.consoleLogLevel = settings.get("logLevel", "warn");
+            ao.persistentPath = o.dataDir;
+        } else {
+            ao.consoleLogLevel = o.logLevel.empty() ? "off" : o.logLevel;
+        }
+        p.app = &sim.addApp(p.name, ao);
+        registerScenes(*p.app, settings);
+        p.app->loadScene(0);
+        p.parts = FindMatchScene(*p.app);
+        p.client = &p.app->ext<RoomClient>();
+        if (!p.parts.game || !p.parts.screen) {
+            err << "demo: the scene of " << p.name << " has no match\n";
+            return 2;
+        }
+        peers.push_back(std::move(p));
+    }
+    Peer& local = peers.front();
+    out << "demo: seed " << o.seed << ", " << total << " players: " << local.name << " (local)";
+    for (std::size_t i = 1; i < peers.size(); ++i) out << ", " << peers[i].name;
+    out << " (simulated)\n";
+
+    // Demo step: content. Stands in for the catalogue download and the question loader.
+    std::string campaignName;
+    for (auto& p : peers) {
+        std::string why;
+        auto content = LoadCampaignContent(*p.app, base, lobby, kLanguage, kRequestTimeout, &why);
+        if (!content) {
+            err << "demo: " << p.name << " got no content: " << why << "\n";
+            return 2;
+        }
+        if (&p == &local)
+            out << "demo step content: \"" << content->title << "\" (" << content->campaignName << ", " << kLanguage
+                << "): " << content->quiz.questionList.size() << " questions in " << content->categories.size()
+                << " categories, fetched by every player (stands in for the content download)\n";
+        campaignName = content->campaignName;
+        SetMatchContent(p.parts, std::move(content->quiz), std::move(content->categories));
+    }
+
+    // Demo step: room. Stands in for the lobby's connect, sign-up and join-or-create.
+    const AppSettings service{settings.get("realtimeAppId"), "1", settings.get("region"), false};
+    for (auto& p : peers)
+        if (!p.client->connect(service)) {
+            err << "demo: " << p.name << " could not start connecting to the room service\n";
+            return 2;
+        }
+    if (!sim.run(kSetUpSeconds, o.dt,
+                 [&] { return everyone(peers, [](const Peer& p) { return p.client->isReady(); }); })) {
+        err << "demo: the room service did not welcome every player\n";
+        return 2;
+    }
+    RoomOptions roomOptions;
+    roomOptions.maxPlayers = lobby.maxAllowedPlayers;
+    const std::string roomName = lobby.gameNameForRoom + "_" + campaignName + "_1";
+    for (auto& p : peers) {
+        p.client->setNickName(p.name + "_" + p.client->userId());
+        auto user = std::make_shared<User>();
+        user->username = p.name;
+        std::string mail = p.name;
+        std::transform(mail.begin(), mail.end(), mail.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        user->userEmail = mail + "@example.org";
+        user->userInternalName = p.client->nickName();
+        p.parts.quiz->userDetailsRef = user;
+        // One after the other: the first to join is the room's master.
+        if (!p.client->joinOrCreateRoom(roomName, roomOptions) ||
+            !sim.run(kSetUpSeconds, o.dt, [&] { return p.client->inRoom(); })) {
+            err << "demo: " << p.name << " could not join the room " << roomName << "\n";
+            return 2;
+        }
+    }
+    if (!sim.run(kSetUpSeconds, o.dt, [&] {
+            return everyone(
+                peers, [&](const Peer& p) { return p.client->room() && p.client->room()->playerCount() == total; });
+        })) {
+        err << "demo: the players of " << roomName << " do not all see each other\n";
+        return 2;
+    }
+    out << "demo step room: everyone signed up and in \"" << roomName << "\", master " << local.name
+        << " (stands in for the lobby)\n";
+
+    // The drivers, the progress relay and the recorder join the match's managers, after the
+    // match loop: they start with it and hear the bus after it.
+    Random skills(o.seed * 7919 + 17);
+    MatchRecorder* recorder = nullptr;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        auto& p = peers[i];
+        App::Scope scope(*p.app);
+        auto* managers = p.parts.game->object().parent();
+        DemoPlayer::Skill skill;
+        skill.tapChance = skills.range(0.7f, 0.95f);
+        skill.rightChance = skills.range(0.55f, 0.9f);
+        p.player = &p.app->createObject("DemoPlayer", managers).add<DemoPlayer>();
+        p.player->Setup(skills.next(), skill);
+        auto& relay = p.app->createObject("ProgressRelay", managers);
+        relay.add<NetView>(ProgressRelay::kViewId);
+        p.relay = &relay.add<ProgressRelay>();
+        if (i == 0) recorder = &p.app->createObject("MatchRecorder", managers).add<MatchRecorder>();
+    }
+
+    // Demo step: LoadGameData. What the master's "LoadGameData" does on every client, in one frame.
+    for (auto& p : peers) LoadMatch(*p.app);
+    out << "demo step LoadGameData: the match starts on every player (stands in for the lobby's master-client layer)\n";
+
+    Pictures pictures(local, o.outDir, err);
+    const double start = sim.time();
+    bool ended = false;
+    while (sim.time() - start < o.seconds) {
+        sim.step(o.dt);
+        pictures.look();
+        if (everyone(peers, [](const Peer& p) { return p.parts.ui->endSessionShown; }) && pictures.endTaken()) {
+            ended = true;
+            break;
+        }
+    }
+    const double played = sim.time() - start;
+
+    // The rounds as the local player saw them, with what every player did.
+    out << "\nrounds (" << local.name << "'s view; per player: tap = tapped the number in time):\n";
+    for (const auto& r : recorder->rounds) {
+        std::ostringstream line;
+        line << "  round " << std::setw(2) << r.round << "  number " << std::setw(2) << r.number << "  "
+             << (r.onTickets ? "on the tickets" : "set aside     ") << "  ";
+        if (r.category.empty()) {
+            line << "no question";
+        } else {
+            line << padded("\"" + r.category + "\"", 20);
+            for (auto& p : peers) line << "  " << p.name << " " << padded(outcome(*p.player, r.round), 10);
+        }
+        std::string s = line.str();
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        out << s << "\n";
+    }
+
+    const Peer* bingo = nullptr;
+    for (auto& p : peers)
+        if (p.parts.game->isBingo) bingo = &p;
+    const int rounds = local.parts.game->curNumOfNewRanNumGenerations;
+    if (bingo)
+        out << "\nbingo: " << bingo->name << " completed the ticket (" << rounds << " rounds)\n";
+    else if (ended)
+        out << "\nno bingo: the round limit of " << local.parts.game->maxNumOfNewRanNumGenerations
+            << " rounds ended the match (" << local.parts.ui->numbersGenerationsText << ")\n";
+
+    out << "scores:";
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        out << (i ? ", " : " ") << peers[i].name << " " << peers[i].parts.score->TotalScore().value();
+    out << "\n";
+    int clicks = 0, missed = 0;
+    for (auto& p : peers) {
+        clicks += p.player->clicks;
+        missed += p.player->clicksMissed;
+    }
+    if (missed > 0) err << "demo: " << missed << " of " << clicks << " clicks on the screen missed their target\n";
+
+    if (!ended) {
+        int done = 0;
+        for (auto& p : peers) done += p.parts.ui->endSessionShown ? 1 : 0;
+        err << "demo: the match did not end within " << o.seconds << " simulated seconds (round " << rounds << " of "
+            << local.parts.game->maxNumOfNewRanNumGenerations << "; the end board shows on " << done << " of " << total
+            << " players)\n";
+        return 1;
+    }
+
+    out << "final board (" << local.name << "'s end board, top " << local.parts.ui->endBoardRows.size() << "):\n";
+    int rank = 0;
+    for (const auto& row : local.parts.ui->endBoardRows)
+        out << "  " << ++rank << ". " << padded(row.playerName.value_or("?"), 8) << " "
+            << static_cast<long long>(row.playerScores) << "\n";
+    out << "pictures:";
+    for (const auto& path : pictures.written()) out << " " << path;
+    out << "\n";
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    out << std::fixed << std::setprecision(1) << "demo: the match ended after " << played << " s of game time ("
+        << local.app->frameCount() << " frames) in " << wall << " s of wall time\n";
+    return 0;
+}
+
+}  // namespace qb

@@ -1,0 +1,461 @@
+#include "app/MatchScene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "app/MatchScreen.h"
+#include "lobby/ServerManager.h"
+#include "lobby/VoiceSessionManager.h"
+#include "match/GameMngr.h"
+#include "match/GameUIMngr.h"
+#include "match/Globals.h"
+#include "match/NumBtn.h"
+#include "match/QuizMngr.h"
+#include "match/RobotAnimCallback.h"
+#include "match/SFXManager.h"
+#include "match/ScoreCtrl.h"
+#include "platform/anim/Animator.h"
+#include "platform/realtime/NetView.h"
+#include "platform/runtime/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UiObjects.h"
+
+namespace qb {
+
+namespace {
+
+// The screen is laid out for a portrait phone of this size; other sizes scale with its height
+// and width alike.
+constexpr Vec2 kReference{1080, 1920};
+
+// Ticket geometry: four columns of seven cells.
+constexpr int kColumns = 4;
+constexpr int kRows = 7;
+constexpr float kCellW = 235, kCellH = 110, kGap = 12;
+constexpr float kTicketW = kColumns * kCellW + (kColumns + 1) * kGap;
+constexpr float kTicketH = kRows * kCellH + (kRows + 1) * kGap;
+constexpr float kTicketTop = 540;  // from the top of the screen
+
+const Color kInk = Color::rgba8(28, 36, 72);
+const Color kPaper = Color::rgba8(250, 250, 246);
+const Color kNight = Color::rgba8(24, 32, 64);
+const Color kPanel = Color::rgba8(36, 48, 92);
+const Color kGold = Color::rgba8(246, 190, 64);
+const Color kGreen = Color::rgba8(64, 176, 104);
+
+// An element placed by its centre, measured from its parent's top edge (x from the centre).
+RectTransform& element(App& app, const std::string& name, SceneObject& parent, float x, float yFromTop, float w,
+                       float h) {
+    return createElement(app, name, parent, {x, -yFromTop}, {w, h}, {0.5f, 1}, {0.5f, 1});
+}
+
+// An element that fills its parent.
+RectTransform& stretched(App& app, const std::string& name, SceneObject& parent) {
+    return createElement(app, name, parent, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+}
+
+Image& panel(SceneObject& o, Color color, float radius = 0, bool blocksPointer = false) {
+    auto& image = o.add<Image>();
+    image.setColor(color);
+    image.setCornerRadius(radius);
+    image.setRaycastTarget(blocksPointer);
+    return image;
+}
+
+Label& text(SceneObject& o, const std::string& value, int size, Color color,
+            TextAnchor anchor = TextAnchor::MiddleCenter, FontStyle style = FontStyle::Normal) {
+    auto& label = o.add<Label>();
+    label.setText(value);
+    label.setFontSize(size);
+    label.setColor(color);
+    label.setAlignment(anchor);
+    label.setFontStyle(style);
+    label.setRaycastTarget(false);
+    return label;
+}
+
+Label& textElement(App& app, const std::string& name, SceneObject& parent, float x, float yFromTop, float w, float h,
+                   const std::string& value, int size, Color color, TextAnchor anchor = TextAnchor::MiddleCenter,
+                   FontStyle style = FontStyle::Normal) {
+    return text(element(app, name, parent, x, yFromTop, w, h).object(), value, size, color, anchor, style);
+}
+
+void buildHeader(App& app, SceneObject& canvas, MatchScreen& screen) {
+    auto& bar = element(app, "Header", canvas, 0, 75, kReference.x, 150).object();
+    panel(bar, kPanel);
+    textElement(app, "UserNameCaption", bar, -340, 40, 340, 40, "PLAYER", 26, kGold, TextAnchor::MiddleLeft);
+    screen.userNameText = &textElement(app, "UserNameText", bar, -340, 92, 340, 64, "", 46, Color::white(),
+                                       TextAnchor::MiddleLeft, FontStyle::Bold);
+    textElement(app, "RoundsCaption", bar, 0, 40, 300, 40, "ROUND", 26, kGold);
+    screen.roundsText = &textElement(app, "NumbersGenerationsText", bar, 0, 92, 300, 64, "", 52, Color::white(),
+                                     TextAnchor::MiddleCenter, FontStyle::Bold);
+    textElement(app, "ScoreCaption", bar, 340, 40, 340, 40, "SCORE", 26, kGold, TextAnchor::MiddleRight);
+    screen.scoreText = &textElement(app, "TotalUserScoreText", bar, 340, 92, 340, 64, "0", 52, Color::white(),
+                                    TextAnchor::MiddleRight, FontStyle::Bold);
+    screen.playersText = &textElement(app, "UsersInGameText", canvas, -345, 250, 300, 50, "", 34, Color::white());
+}
+
+void buildTimer(App& app, SceneObject& canvas, MatchScreen& screen) {
+    auto& timer = element(app, "WaitToFindNumberTimer", canvas, 345, 330, 190, 190).object();
+    auto& bg = stretched(app, "FilledTimerBg", timer).object();
+    panel(bg, kPanel, 95);
+    auto& fill = stretched(app, "FilledTimerImg", bg).object();
+    auto& image = panel(fill, kGold, 95);
+    image.setType(ImageType::Filled);
+    image.setFillMethod(FillMethod::Radial360);
+    image.setFillOrigin(2);
+    image.setFillAmount(0);
+    auto& hole = element(app, "FilledTimerHole", bg, 0, 95, 140, 140).object();
+    panel(hole, kNight, 70);
+    screen.waitTimer = &timer;
+    screen.waitTimerFill = &image;
+    screen.waitTimerText = &text(stretched(app, "FilledTimerText", timer).object(), "", 56, Color::white(),
+                                 TextAnchor::MiddleCenter, FontStyle::Bold);
+    timer.setActive(false);
+}
+
+Vec2 cellCentre(int i) {
+    const int column = i / kRows, row = i % kRows;
+    return {-kTicketW / 2 + kGap + column * (kCellW + kGap) + kCellW / 2, kGap + row * (kCellH + kGap) + kCellH / 2};
+}
+
+void placeTicket(RectTransform& rt) {
+    rt.setAnchors({0.5f, 1}, {0.5f, 1});
+    rt.setSizeDelta({kTicketW, kTicketH});
+    rt.setAnchoredPosition({0, -(kTicketTop + kTicketH / 2)});
+}
+
+// The ticket's cells: the children of "Numbers" in column order, and nothing else. Each carries
+// its image (lit while tapped), its button, the ring shown while collected and its number.
+void buildCells(App& app, SceneObject& numbers, GameUIMngr& ui, MatchSceneParts& s) {
+    placeTicket(numbers.add<RectTransform>());
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const Vec2 c = cellCentre(i);
+        auto& cell = element(app, "Cell" + std::to_string(i), numbers, c.x, c.y, kCellW, kCellH).object();
+        auto& image = cell.add<Image>();
+        image.setCornerRadius(18);
+        auto& button = cell.add<Button>();
+        auto& circle = element(app, "SelectionCircle", cell, 0, kCellH / 2, 96, 96).object();
+        panel(circle, kGreen, 48);
+        text(element(app, "Text", cell, 0, kCellH / 2, kCellW, kCellH).object(), "", 60, kInk, TextAnchor::MiddleCenter,
+             FontStyle::Bold);
+        auto& btn = cell.add<NumBtn>();
+        image.setColor(btn.ResetColor());
+        button.onClick.addForLife(btn, [b = &btn] { b->PressNum(); });
+        s.cells.push_back(&btn);
+        auto& lists = i < 7    ? ui.cellsColumnTList_1
+                      : i < 14 ? ui.cellsColumnTList_2
+                      : i < 21 ? ui.cellsColumnTList_3
+                               : ui.cellsColumnTList_4;
+        lists.push_back(&cell);
+    }
+}
+
+// Under the cells: a backing panel per cell (blank cells greyed) and a line per column.
+void buildTicketBacks(App& app, SceneObject& canvas, SceneObject& numbers, MatchScreen& screen) {
+    auto& backs = app.createObject("TicketBacks", &canvas);
+    placeTicket(backs.add<RectTransform>());
+    backs.setSiblingIndex(numbers.siblingIndex());
+    panel(backs, Color::rgba8(70, 86, 150), 24);
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const Vec2 c = cellCentre(i);
+        auto& back = element(app, "CellBack" + std::to_string(i), backs, c.x, c.y, kCellW, kCellH).object();
+        screen.cellBacks.push_back(&panel(back, screen.cellBlank, 18));
+    }
+    for (int column = 0; column < kColumns; ++column) {
+        const float x = -kTicketW / 2 + kGap / 2 + column * (kCellW + kGap) + (kCellW + kGap) / 2;
+        auto& line = element(app, "LineCollectedColumnImg" + std::to_string(column), backs, x, kTicketH / 2,
+                             kCellW + kGap, kTicketH - 4)
+                         .object();
+        panel(line, Color{kGreen.r, kGreen.g, kGreen.b, 0.55f}, 20);
+        line.setActive(false);
+        screen.columnLines.push_back(&line);
+    }
+}
+
+// The robot head: its roll clip ends in FinishHeadRotation; the drawn number is its child.
+void buildHead(App& app, SceneObject& canvas, const MatchSceneOptions& o, MatchSceneParts& s, GameUIMngr& ui) {
+    auto& headRt = element(app, "HeadImage", canvas, 0, 330, 300, 300);
+    auto& head = headRt.object();
+    text(element(app, "GeneratedNumberText", head, 0, 190, 260, 150).object(), "", 110, kInk, TextAnchor::MiddleCenter,
+         FontStyle::Bold);
+    s.head = &head.add<RobotAnimCallback>();
+    auto& animator = head.add<Animator>();
+    AnimatorClip roll{"Roll", o.rollSeconds, false, "RotateHead", {}, {}};
+    // The head rocks while it rolls and comes to rest upright.
+    roll.sample = [rt = &headRt, len = o.rollSeconds](double t) {
+        const double phase = len > 0 ? std::min(t / len, 1.0) : 1.0;
+        rt->setLocalEulerAngles({0, 0, static_cast<float>(25.0 * std::sin(phase * 4 * 3.14159265358979))});
+    };
+    roll.onEnd([cb = s.head] { cb->FinishHeadRotation(); });
+    animator.addClip(std::move(roll));
+    animator.setEnabled(false);
+    s.head->myAnimator = &animator;
+    ui.robotHeadRotAnimator = &animator;
+}
+
+void buildHeadLooks(App& app, SceneObject& head, MatchScreen& screen) {
+    panel(head, Color::rgba8(196, 214, 236), 150);
+    for (float side : {-1.0f, 1.0f}) {
+        auto& eye = element(app, side < 0 ? "EyeLeft" : "EyeRight", head, side * 70, 80, 44, 44).object();
+        panel(eye, kInk, 22);
+    }
+    if (auto* number = head.findChild("GeneratedNumberText")) screen.generatedNumberText = number->get<Label>();
+}
+
+void buildBottom(App& app, SceneObject& canvas, MatchScreen& screen) {
+    auto& block = element(app, "BotDataBlock", canvas, 0, 1540, kTicketW, 170).object();
+    panel(block, kPanel, 24);
+    textElement(app, "BotBlockTitle", block, -380, 85, 200, 60, "TOP 3", 34, kGold, TextAnchor::MiddleCenter,
+                FontStyle::Bold);
+    auto& top = stretched(app, "Top3UserNames", block).object();
+    for (int k = 0; k < 3; ++k) {
+        float x = -150 + k * 250;
+        screen.topNames.push_back(&textElement(app, "UserName" + std::to_string(k + 1), top, x, 60, 240, 54, "", 36,
+                                               Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold));
+        screen.topScores.push_back(
+            &textElement(app, "UserScore" + std::to_string(k + 1), top, x, 115, 240, 50, "", 34, kGold));
+    }
+    block.setActive(false);
+    screen.botBlock = &block;
+
+    auto& popup = element(app, "BottomPopupBingo", canvas, 0, 1730, kTicketW, 120).object();
+    panel(popup, kGold, 30);
+    screen.bingoPopupText = &text(stretched(app, "BottomPopupBingoText", popup).object(), "", 54, kInk,
+                                  TextAnchor::MiddleCenter, FontStyle::Bold);
+    popup.setActive(false);
+    screen.bingoPopup = &popup;
+}
+
+// A panel over the match screen: a root canvas of its own, drawn after it, so that while hidden
+// it costs the screen's per-frame layout nothing.
+SceneObject& overlay(App& app, const std::string& name, int sortingOrder) {
+    Canvas& c = createCanvas(app, name, kReference, 0.5f);
+    c.setSortingOrder(sortingOrder);
+    c.object().setActive(false);
+    return c.object();
+}
+
+void buildRules(App& app, MatchScreen& screen) {
+    auto& root = overlay(app, "GameRulesTutorial", 2);
+    auto& rules = element(app, "RulesPanel", root, 0, 1000, 980, 900).object();
+    panel(rules, kPaper, 36, true);
+    textElement(app, "RulesTitle", rules, 0, 110, 860, 90, "How to play", 64, kInk, TextAnchor::MiddleCenter,
+                FontStyle::Bold);
+    const std::array<const char*, 4> lines = {
+        "The robot draws a number in every round.",
+        "Find it on your ticket and tap it before the timer runs out: a quick tap scores more.",
+        "Answer the round's question right to collect the cell.",
+        "A full column earns a bonus. A full ticket is a BINGO!",
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto& line = textElement(app, "RulesLine" + std::to_string(i), rules, 0, 250 + static_cast<float>(i) * 160, 860,
+                                 140, lines[i], 42, kInk);
+        line.setHorizontalOverflow(HorizontalWrap::Wrap);
+    }
+    screen.rulesPanel = &root;
+}
+
+void buildQuestion(App& app, MatchScreen& screen) {
+    auto& root = overlay(app, "QuizCanvas", 1);
+    auto& quiz = element(app, "QuizPanel", root, 0, 975, 1000, 940).object();
+    panel(quiz, kPaper, 36, true);
+    auto& icon = element(app, "CategoryImage", quiz, -380, 100, 140, 140).object();
+    screen.categoryImage = &panel(icon, Color::white(), 20);
+    screen.categoryImage->setPreserveAspect(true);
+    screen.categoryNameText = &textElement(app, "CategoryNameText", quiz, 80, 70, 720, 70, "", 48, kInk,
+                                           TextAnchor::MiddleLeft, FontStyle::Bold);
+    auto& bonus = element(app, "BonusQuestionText", quiz, 80, 140, 720, 50).object();
+    text(bonus, "BONUS QUESTION", 34, Color::rgba8(196, 120, 0), TextAnchor::MiddleLeft, FontStyle::Bold);
+    bonus.setActive(false);
+    screen.bonusQuestionText = &bonus;
+
+    auto& track = element(app, "QuestionTimer", quiz, 0, 200, 920, 22).object();
+    panel(track, Color::rgba8(210, 214, 228), 11);
+    auto& fill = stretched(app, "QuestionTimerImg", track).object();
+    screen.questionTimerFill = &panel(fill, kGold, 11);
+    screen.questionTimerFill->setType(ImageType::Filled);
+    screen.questionTimerFill->setFillMethod(FillMethod::Horizontal);
+    screen.questionTimerFill->setFillOrigin(0);
+
+    screen.questionText = &textElement(app, "QuestTxtBox", quiz, 0, 312, 920, 175, "", 48, kInk);
+    screen.questionText->setBestFit(true);
+    screen.questionText->setMinSize(28);
+    screen.questionText->setMaxSize(52);
+
+    auto& holder = element(app, "AnswerButtonHolder", quiz, 0, 639, 920, 458).object();
+    for (int i = 0; i < 4; ++i) {
+        auto& b = element(app, std::to_string(i), holder, 0, 52 + i * 118.0f, 920, 104).object();
+        auto& image = panel(b, screen.answerNormal, 26, true);
+        auto& button = b.add<Button>();
+        auto& circle = element(app, "ImgCircle", b, -395, 52, 80, 80).object();
+        panel(circle, kInk, 40);
+        text(stretched(app, "ImgCircleText", circle).object(), std::string(1, static_cast<char>('A' + i)), 46,
+             Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
+        screen.answerTexts.push_back(
+            &textElement(app, "AnswerText", b, 60, 52, 760, 96, "", 40, kInk, TextAnchor::MiddleLeft));
+        button.onClick.addForLife(screen, [s = &screen, i] { s->TapAnswer(i); });
+        screen.answerButtons.push_back(&button);
+        screen.answerImages.push_back(&image);
+    }
+    screen.resultText =
+        &textElement(app, "ResultText", quiz, 0, 902, 920, 56, "", 40, kInk, TextAnchor::MiddleCenter, FontStyle::Bold);
+    screen.quizCanvas = &root;
+}
+
+void buildEnd(App& app, GameUIMngr& ui, MatchScreen& screen) {
+    auto& star = overlay(app, "StarSheet", 3);
+    panel(star, Color{kNight.r, kNight.g, kNight.b, 0.85f}, 0, true);
+    textElement(app, "StarSheetText", star, 0, 900, 1000, 160, "Match over", 96, kGold, TextAnchor::MiddleCenter,
+                FontStyle::Bold);
+    screen.starSheet = &star;
+
+    auto& bingo = overlay(app, "BingoAnimationUI", 4);
+    panel(bingo, Color{kNight.r, kNight.g, kNight.b, 0.85f}, 0, true);
+    auto& card = element(app, "BingoCard", bingo, 0, 960, 940, 560).object();
+    panel(card, kGold, 48);
+    textElement(app, "BingoTitle", card, 0, 230, 900, 260, "BINGO!", 200, kInk, TextAnchor::MiddleCenter,
+                FontStyle::Bold);
+    screen.bingoAnimationText =
+        &textElement(app, "BingoUserName", card, 0, 440, 900, 100, "", 64, kInk, TextAnchor::MiddleCenter);
+    screen.bingoAnimation = &bingo;
+
+    auto& end = overlay(app, "EndSessionUI", 5);
+    panel(end, kNight, 0, true);
+    textElement(app, "EndTitle", end, 0, 260, 1000, 120, "Final board", 92, kGold, TextAnchor::MiddleCenter,
+                FontStyle::Bold);
+    screen.endSummaryText = &textElement(app, "EndSummaryText", end, 0, 380, 1000, 70, "", 44, Color::white());
+    auto rowY = [](int k) { return 560 + k * 190.0f; };
+    for (int k = 0; k < 4; ++k) {
+        auto& row = element(app, "Row" + std::to_string(k), end, 0, rowY(k), 940, 160).object();
+        screen.endRows.push_back(&panel(row, screen.rowNormal, 30));
+        textElement(app, "Rank", row, -400, 80, 100, 120, std::to_string(k + 1), 72, kGold, TextAnchor::MiddleCenter,
+                    FontStyle::Bold);
+        row.setActive(false);
+    }
+    // The rows' names and scores: child k of each holder, placed over row k.
+    auto& names = element(app, "MiniLeaderboardNames", end, 0, 0, 0, 0).object();
+    auto& scores = element(app, "MiniLeaderboardScores", end, 0, 0, 0, 0).object();
+    for (int k = 0; k < 4; ++k) {
+        float y = rowY(k);
+        screen.endNames.push_back(&textElement(app, std::to_string(k), names, -40, y, 560, 120, "", 58, Color::white(),
+                                               TextAnchor::MiddleLeft, FontStyle::Bold));
+        screen.endScores.push_back(&textElement(app, std::to_string(k), scores, 300, y, 260, 120, "", 58,
+                                                Color::white(), TextAnchor::MiddleRight, FontStyle::Bold));
+        screen.endNames.back()->object().setActive(false);
+        screen.endScores.back()->object().setActive(false);
+    }
+    auto& quit = element(app, "GameQuitBtn", end, 0, 1500, 520, 140).object();
+    panel(quit, kGold, 70, true);
+    text(stretched(app, "QuitText", quit).object(), "Quit", 60, kInk, TextAnchor::MiddleCenter, FontStyle::Bold);
+    quit.add<Button>().onClick.addForLife(ui, [u = &ui] { u->QuitGameBtn(); });
+    screen.endBoard = &end;
+}
+
+// The looks over the match's own objects: the canvas's children end up in drawing order, the
+// panels over it are canvases of their own.
+void buildLooks(App& app, SceneObject& canvas, SceneObject& numbers, MatchSceneParts& s) {
+    auto& c = canvas.add<Canvas>();
+    c.setReferenceResolution(kReference);
+    c.setMatchWidthOrHeight(0.5f);
+    auto& screen = canvas.add<MatchScreen>();
+    s.screen = &screen;
+    screen.game = s.game;
+    screen.ui = s.ui;
+    screen.quiz = s.quiz;
+    screen.score = s.score;
+    screen.globals = s.globals;
+    screen.loader = s.loader;
+    screen.cells = s.cells;
+
+    auto& background = stretched(app, "Background", canvas).object();
+    panel(background, kNight);
+    background.setAsFirstSibling();
+    buildTicketBacks(app, canvas, numbers, screen);
+    buildHeadLooks(app, s.head->object(), screen);
+    buildHeader(app, canvas, screen);
+    buildTimer(app, canvas, screen);
+    buildBottom(app, canvas, screen);
+    buildRules(app, screen);
+    buildQuestion(app, screen);
+    buildEnd(app, *s.ui, screen);
+}
+
+}  // namespace
+
+MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
+    App::Scope scope(app);
+    MatchSceneParts s;
+    if (o.withVoice && !VoiceSessionManager::Instance())
+        app.createObject("VoiceSessionManager").add<VoiceSessionManager>();
+
+    // The screen's manager comes before the ticket's cells: it hears the bus before they do.
+    auto& canvas = app.createObject("MainGameCanvas");
+    canvas.add<RectTransform>();
+    auto& numbers = app.createObject("Numbers", &canvas);
+    s.ui = &canvas.add<GameUIMngr>();
+    s.ui->numbersParentT = &numbers;
+    buildCells(app, numbers, *s.ui, s);
+    buildHead(app, canvas, o, s, *s.ui);
+
+    auto& managers = app.createObject("MainGameManagers");
+    s.globals = &managers.add<Globals>();
+    s.score = &managers.add<ScoreCtrl>();
+    s.quiz = &managers.add<QuizMngr>();
+    s.quiz->questionTime = o.questionTime;
+    app.createObject("SFXManager", &managers).add<SFXManager>();
+    s.server = &managers.add<ServerManager>();
+    s.loader = &app.createObject("QuizLoader", &managers).add<QuizLoader>();
+    auto& gameObj = app.createObject("GameMngr", &managers);
+    if (o.viewId != 0) gameObj.add<NetView>(o.viewId);
+    s.game = &gameObj.add<GameMngr>();
+    s.game->maxNumOfNewRanNumGenerations = o.roundLimit;
+
+    if (o.looks) buildLooks(app, canvas, numbers, s);
+    if (o.startInactive) {
+        canvas.setActive(false);
+        managers.setActive(false);
+    }
+    return s;
+}
+
+MatchSceneParts FindMatchScene(App& app) {
+    MatchSceneParts s;
+    s.game = app.findComponent<GameMngr>(true);
+    s.ui = app.findComponent<GameUIMngr>(true);
+    s.quiz = app.findComponent<QuizMngr>(true);
+    s.score = app.findComponent<ScoreCtrl>(true);
+    s.globals = app.findComponent<Globals>(true);
+    s.loader = app.findComponent<QuizLoader>(true);
+    s.server = app.findComponent<ServerManager>(true);
+    s.head = app.findComponent<RobotAnimCallback>(true);
+    s.screen = app.findComponent<MatchScreen>(true);
+    if (s.screen) s.cells = s.screen->cells;
+    return s;
+}
+
+void SetMatchContent(const MatchSceneParts& parts, Quiz quiz, std::vector<ScanTexture> categories) {
+    if (parts.quiz) {
+        parts.quiz->shuffledID.clear();
+        for (std::size_t i = 0; i < categories.size(); ++i) parts.quiz->shuffledID.push_back(static_cast<int>(i));
+    }
+    if (parts.loader) {
+        parts.loader->quiz = std::move(quiz);
+        parts.loader->categoryTexture.catgryScanTextureList = std::move(categories);
+    }
+}
+
+void LoadMatch(App& app) {
+    app.callInto([&] {
+        for (const char* name : {"MainGameManagers", "MainGameCanvas"})
+            for (auto* root : app.roots())
+                if (root->name() == name) root->setActive(true);
+        if (auto* g = Globals::Instance()) g->isGameStarted = true;
+    });
+}
+
+}  // namespace qb

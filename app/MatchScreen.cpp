@@ -1,0 +1,194 @@
+#include "app/MatchScreen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "content/QuizLoader.h"
+#include "match/GameMngr.h"
+#include "match/GameUIMngr.h"
+#include "match/Globals.h"
+#include "match/NumBtn.h"
+#include "match/QuizMngr.h"
+#include "match/ScoreCtrl.h"
+#include "platform/anim/Animator.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+
+namespace qb {
+
+namespace {
+
+void setText(Label* label, const std::string& value) {
+    if (label && label->text() != value) label->setText(value);
+}
+
+void show(SceneObject* o, bool on) {
+    if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+void setColor(Image* image, Color c) {
+    if (image && image->color() != c) image->setColor(c);
+}
+
+std::string wholeNumber(float v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+
+}  // namespace
+
+void MatchScreen::TapAnswer(int position) {
+    if (!quiz || !quiz->IsQuestionShown() || quiz->AnswerGiven()) return;
+    tapped_ = position;
+    quiz->SelectAnswer(position);
+}
+
+void MatchScreen::Refresh() {
+    if (!game || !ui || !quiz) return;
+    refreshHeader();
+    refreshHead();
+    refreshTicket();
+    refreshBoards();
+    refreshQuestion();
+    refreshEnd();
+}
+
+void MatchScreen::refreshHeader() {
+    setText(userNameText, ui->userNameInBingoScreenText);
+    setText(roundsText, ui->numbersGenerationsText);
+    setText(scoreText, ui->totalUserScoreText);
+    const auto players = game->PlayersInGameArr().size();
+    setText(playersText, std::to_string(players) + (players == 1 ? " player" : " players"));
+    show(rulesPanel, ui->rulesShown);
+}
+
+void MatchScreen::refreshHead() {
+    const bool rolling = ui->robotHeadRotAnimator && ui->robotHeadRotAnimator->enabled();
+    setText(generatedNumberText, rolling ? "?" : ui->generatedNumberShown ? ui->generatedNumber : "");
+
+    const bool timerShown = ui->waitToFindNumberTimerShown;
+    if (timerShown && !timerWasShown_) timerShownAt_ = app().time();
+    timerWasShown_ = timerShown;
+    show(waitTimer, timerShown);
+    if (!timerShown) return;
+    float length = 6;
+    if (globals)
+        length = game->isRanGeneratedNumExistsInTicketCache ? globals->timeToFindNumberOnTicket
+                                                            : globals->timeToFakeFindNumberOnTicket;
+    const double elapsed = app().time() - timerShownAt_;
+    const float fill = length > 0 ? std::clamp(static_cast<float>(elapsed / length), 0.0f, 1.0f) : 1.0f;
+    if (waitTimerFill && waitTimerFill->fillAmount() != fill) waitTimerFill->setFillAmount(fill);
+    setText(waitTimerText, std::to_string(std::max(0, static_cast<int>(std::ceil(length - elapsed)))));
+}
+
+void MatchScreen::refreshTicket() {
+    for (std::size_t i = 0; i < cells.size() && i < cellBacks.size(); ++i)
+        setColor(cellBacks[i], cells[i] && !cells[i]->LabelText().empty() ? cellFilled : cellBlank);
+    for (std::size_t c = 0; c < columnLines.size(); ++c)
+        show(columnLines[c], std::find(ui->blinkedColumns.begin(), ui->blinkedColumns.end(), static_cast<int>(c)) !=
+                                 ui->blinkedColumns.end());
+}
+
+void MatchScreen::refreshBoards() {
+    show(botBlock, ui->isMiximized);
+    for (std::size_t k = 0; k < topNames.size() && k < topScores.size(); ++k) {
+        const bool has = k < ui->botBlockRows.size();
+        show(&topNames[k]->object(), has);
+        show(&topScores[k]->object(), has);
+        if (!has) continue;
+        setText(topNames[k], ui->botBlockRows[k].playerName.value_or(""));
+        setText(topScores[k], wholeNumber(ui->botBlockRows[k].playerScores));
+    }
+    show(bingoPopup, ui->bottomPopupBingoShown);
+    setText(bingoPopupText, ui->bottomPopupBingoText);
+}
+
+void MatchScreen::refreshQuestion() {
+    const bool shown = quiz->IsQuestionShown();
+    const Question* q = quiz->CurrentQuestion();
+    const int id = q ? q->id : -1;
+    if (shown && (!questionWasShown_ || id != shownQuestionId_)) {
+        questionShownAt_ = app().time();
+        tapped_ = -1;
+    }
+    questionWasShown_ = shown;
+    shownQuestionId_ = shown ? id : -1;
+    show(quizCanvas, shown);
+    if (!shown) return;
+
+    const ScanTexture* category = nullptr;
+    if (loader) {
+        const auto& list = loader->categoryTexture.catgryScanTextureList;
+        const auto index = static_cast<std::size_t>(quiz->catIDForCatHolderRef);
+        if (quiz->catIDForCatHolderRef >= 0 && index < list.size()) category = &list[index];
+    }
+    setText(categoryNameText, category ? category->catgryName.value_or("") : q ? q->categoryName.value_or("") : "");
+    if (categoryImage) {
+        SpritePtr icon = category && category->catgryIconSprite ? category->catgryIconSprite.ref : nullptr;
+        if (categoryImage->sprite() != icon) categoryImage->setSprite(icon);
+        if (categoryImage->enabled() != (icon != nullptr)) categoryImage->setEnabled(icon != nullptr);
+    }
+    show(bonusQuestionText, ui->bonusQuestionTextShown);
+    if (questionTimerFill) {
+        const double left = quiz->questionTime > 0 ? 1.0 - (app().time() - questionShownAt_) / quiz->questionTime : 0.0;
+        questionTimerFill->setFillAmount(static_cast<float>(std::clamp(left, 0.0, 1.0)));
+    }
+    setText(questionText, q ? q->question.value_or("") : "");
+
+    const bool answered = quiz->AnswerGiven();
+    for (std::size_t i = 0; i < answerButtons.size(); ++i) {
+        const bool has = q && i < q->answers.size();
+        show(&answerButtons[i]->object(), has);
+        if (!has) continue;
+        const auto& a = q->answers[i];
+        if (i < answerTexts.size()) setText(answerTexts[i], a.answer.value_or(""));
+        Color look = answerNormal;
+        if (answered && a.isCorrect)
+            look = answerRight;
+        else if (answered && static_cast<int>(i) == tapped_)
+            look = answerWrong;
+        if (i < answerImages.size()) setColor(answerImages[i], look);
+    }
+    std::string result;
+    if (answered) {
+        const bool right = q && tapped_ >= 0 && static_cast<std::size_t>(tapped_) < q->answers.size() &&
+                           q->answers[static_cast<std::size_t>(tapped_)].isCorrect;
+        result = tapped_ < 0 ? "Time is up" : right ? "Right!" : "Wrong answer";
+    }
+    setText(resultText, result);
+}
+
+void MatchScreen::refreshEnd() {
+    show(starSheet, ui->starSheetShown);
+    show(bingoAnimation, ui->bingoAnimationShown);
+    setText(bingoAnimationText, ui->userNameInBingoScreenText);
+    show(endBoard, ui->endSessionShown);
+    if (!ui->endSessionShown) return;
+
+    const std::string own = quiz->userDetailsRef ? quiz->userDetailsRef->username.value_or("") : "";
+    for (std::size_t k = 0; k < endRows.size(); ++k) {
+        const bool has = k < ui->endBoardRows.size();
+        show(&endRows[k]->object(), has);
+        if (k < endNames.size()) show(&endNames[k]->object(), has);
+        if (k < endScores.size()) show(&endScores[k]->object(), has);
+        if (!has) continue;
+        const auto& row = ui->endBoardRows[k];
+        setColor(endRows[k], row.playerName && *row.playerName == own ? rowOwn : rowNormal);
+        if (k < endNames.size()) setText(endNames[k], row.playerName.value_or(""));
+        if (k < endScores.size()) setText(endScores[k], wholeNumber(row.playerScores));
+    }
+    std::string summary;
+    const std::string suffix = "   BINGO";
+    if (game->isBingo)
+        summary = "BINGO by " + own + "!";
+    else if (ui->bottomPopupBingoText.size() > suffix.size() &&
+             ui->bottomPopupBingoText.compare(ui->bottomPopupBingoText.size() - suffix.size(), suffix.size(), suffix) ==
+                 0)
+        summary =
+            "BINGO by " + ui->bottomPopupBingoText.substr(0, ui->bottomPopupBingoText.size() - suffix.size()) + "!";
+    else
+        summary = "Rounds played: " + ui->numbersGenerationsText;
+    setText(endSummaryText, summary);
+}
+
+}  // namespace qb

@@ -1,0 +1,97 @@
+// The match screen's looks over a match played alone: a pointer click lands on the cell or the
+// answer button it is aimed at and counts as the tap, and the end board shows what the match
+// loop left.
+#include <gmock/gmock.h>
+
+#include "app/MatchScreen.h"
+#include "platform/runtime/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "tests/match/MatchTestScene.h"
+
+namespace {
+
+struct Screen : ::testing::Test {
+    Screen() : app(qb::AppOptions{.name = "screen", .seed = 4, .consoleLogLevel = "off"}) {
+        s = matchtest::BuildMatchScene(app, {.viewId = 0, .looks = true});
+        app.step(0.02);
+    }
+    static qb::Vec2 centre(const qb::SceneObject& o) {
+        auto c = qb::RectTransform::of(o)->worldCorners();
+        return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    }
+    void click(const qb::SceneObject& o) {
+        app.ext<qb::Input>().click(centre(o));
+        app.step(0.02);
+    }
+    bool runUntil(const std::function<bool()>& done, double seconds = 120) {
+        for (double t = 0; t < seconds; t += 0.02) {
+            app.step(0.02);
+            if (done()) return true;
+        }
+        return false;
+    }
+    qb::App app;
+    matchtest::MatchScene s;
+};
+
+TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
+    // Every cell is the topmost thing at its centre: nothing of the screen lies over the ticket.
+    for (auto* cell : s.cells) {
+        auto* hit = qb::EventSystem::of(app).raycast(centre(cell->object()));
+        ASSERT_NE(hit, nullptr) << cell->object().name();
+        EXPECT_TRUE(&hit->object() == &cell->object() || hit->object().isDescendantOf(cell->object()))
+            << cell->object().name() << " is covered by " << hit->object().name();
+    }
+    NumBtn* drawn = nullptr;
+    for (auto* btn : s.ui->numBtnsList)
+        if (btn->LabelText() == s.ui->generatedNumber) drawn = btn;
+    ASSERT_NE(drawn, nullptr);
+    click(drawn->object());
+    EXPECT_TRUE(s.game->isNumberCellBtnPressed);
+
+    ASSERT_TRUE(runUntil([&] { return s.quiz->IsQuestionShown(); }));
+    app.step(0.02);  // the screen shows it
+    const Question* q = s.quiz->CurrentQuestion();
+    ASSERT_NE(q, nullptr);
+    int right = -1;
+    for (std::size_t i = 0; i < q->answers.size(); ++i)
+        if (q->answers[i].isCorrect) right = static_cast<int>(i);
+    ASSERT_GE(right, 0);
+    const auto r = static_cast<std::size_t>(right);
+    EXPECT_EQ(s.screen->answerTexts[r]->text(), q->answers[r].answer.value_or(""));
+    click(s.screen->answerButtons[r]->object());
+    EXPECT_TRUE(s.quiz->AnswerGiven());
+    EXPECT_EQ(s.screen->TappedAnswer(), right);
+    app.step(0.02);
+    EXPECT_EQ(s.screen->answerImages[r]->color(), s.screen->answerRight);
+    EXPECT_EQ(s.screen->resultText->text(), "Right!");
+    EXPECT_TRUE(drawn->SelectionCircleShown());  // the cell is collected
+    // A second click changes nothing.
+    click(s.screen->answerButtons[(r + 1) % q->answers.size()]->object());
+    EXPECT_EQ(s.screen->TappedAnswer(), right);
+}
+
+TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {
+    s.ui->endSessionShown = true;
+    s.ui->endBoardRows = {{"Bo", 240}, {"Ana", 120}};
+    s.ui->bottomPopupBingoText = "Bo   BINGO";
+    app.step(0.02);
+    ASSERT_TRUE(s.screen->endBoard->activeSelf());
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(s.screen->endRows[k]->object().activeSelf(), k < 2) << k;
+    EXPECT_EQ(s.screen->endNames[0]->text(), "Bo");
+    EXPECT_EQ(s.screen->endScores[0]->text(), "240");
+    EXPECT_EQ(s.screen->endNames[1]->text(), "Ana");
+    EXPECT_EQ(s.screen->endRows[0]->color(), s.screen->rowNormal);
+    EXPECT_EQ(s.screen->endRows[1]->color(), s.screen->rowOwn);
+    EXPECT_EQ(s.screen->endSummaryText->text(), "BINGO by Bo!");
+}
+
+}  // namespace
