@@ -144,13 +144,14 @@ public:
     bool endTaken() const { return end_; }
 
 private:
+    // True once tried: a picture that cannot be written is reported and not tried again.
     bool take(const char* file) {
         App::Scope scope(*local_.app);
         if (local_.parts.screen) local_.parts.screen->Refresh();
         const std::string path = (folder_ / file).string();
         if (!Renderer::of(*local_.app).saveScreenshot(path)) {
             err_ << "demo: the picture " << path << " could not be written (see the log)\n";
-            return true;  // not tried again
+            return true;
         }
         written_.push_back(path);
         return true;
