@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/net/HttpClient.h"
-#include "tests/platform/net/TestProcess.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/runtime/Log.h"
 #include "services/content/ContentServer.h"
 #include "tests/platform/net/RawHttp.h"
-#include "tests/platform/net/TestProcess.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestSupport.h"
 
 using namespace qb;

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/net/HttpClient.h"
-#include "tests/platform/net/TestProcess.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/TestSupport.h"
 
 using namespace qb;

@@ -1,12 +1,12 @@
 #pragma once
 // Starts the built quizbingo-server on a free loopback port and stops it with SIGTERM.
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "tests/support/TestProcess.h"
 
 namespace qb::test {
 
@@ -23,15 +23,14 @@ public:
     // Starts it with --port 0 and waits (bounded) for the line that names the port.
     bool start(std::chrono::milliseconds wait = std::chrono::seconds(10));
     std::uint16_t port() const { return port_; }
-    bool running();
+    bool running() { return proc_ && proc_->running(); }
     // SIGTERM, then waits (bounded); the exit status, or -1 when it had to be killed.
     int stop(std::chrono::milliseconds wait = std::chrono::seconds(10));
     // What it wrote to stderr (its log) so far.
     std::string log() const;
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    std::unique_ptr<TestProcess> proc_;
     std::uint16_t port_ = 0;
     std::filesystem::path logFile_;
 };

@@ -47,6 +47,11 @@ public:
     TestProcess& operator=(const TestProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Still running (not yet reaped).
+    bool running() {
+        if (pid_ <= 0 || exited_) return false;
+        return waitExit(0) == -1;
+    }
 
     // The next line of stdout, without its newline; none at the end or after the timeout.
     std::optional<std::string> readLine(double timeoutSeconds) {
