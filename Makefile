@@ -8,14 +8,15 @@ CMAKE_FLAGS ?=
 deps:
 	@scripts/install-deps
 
+# The configure output is shown only when it fails.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@out=$$(cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) 2>&1) || { echo "$$out"; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	@ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j $(JOBS) --timeout 300
 
 demo: build
 	@$(BUILD)/app/quizbingo demo

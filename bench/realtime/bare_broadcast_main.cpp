@@ -1,5 +1,5 @@
 // The bare-ENet broadcast server of the benchmark as a program of its own, for runs by hand
-// beside quizbingo-server: bench_bare_enet_broadcast [port]
+// beside quizbingo-server: bare_enet_broadcast [port]
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

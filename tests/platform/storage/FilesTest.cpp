@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,13 +107,34 @@ TEST_F(FilesFixture, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(entries(dir.str()), std::vector<std::string>{"api_json"}) << "the temporary file is removed";
 }
 
+// Permissions bind root only without the capabilities that override them: as root the write
+// runs in a child that has dropped them, so the check runs on every machine.
+bool dropPermissionOverrides() {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &head, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    return syscall(SYS_capset, &head, data) == 0;
+}
+
 TEST_F(FilesFixture, ReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     ASSERT_TRUE(files.createFolders("locked"));
     ASSERT_TRUE(files.writeText("locked/a.txt", "old"));
     ASSERT_EQ(chmod(at("locked").c_str(), 0555), 0);
-    EXPECT_FALSE(files.writeText("locked/a.txt", "new"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && !dropPermissionOverrides()) _exit(3);
+        _exit(files.writeText("locked/a.txt", "new") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     chmod(at("locked").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop the permission overrides";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write into a read-only folder succeeded";
     EXPECT_EQ(files.readText("locked/a.txt"), "old");
 }
 
