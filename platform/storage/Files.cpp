@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 #include <fcntl.h>
@@ -47,6 +49,17 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+// Fixed for the life of the process, different between processes that share a pid.
+const std::string& processNonce() {
+    static const std::string nonce = [] {
+        std::random_device rd;
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%08x%08x", rd(), rd());
+        return std::string(buf);
+    }();
+    return nonce;
+}
+
 }  // namespace
 
 bool isSafePathSegment(std::string_view name) {
@@ -56,7 +69,24 @@ bool isSafePathSegment(std::string_view name) {
     return true;
 }
 
-Files::Files(App& app) : Files(app.persistentPath(), app.logger()) {}
+Files::Files(App& app) : Files(app.persistentPath(), app.logger()) { removeLeftoverTemps(); }
+
+std::size_t Files::removeLeftoverTemps() const {
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc) && it->path().filename().string().starts_with(kTempPrefix))
+            leftovers.push_back(it->path());
+    }
+    std::size_t removed = 0;
+    for (const auto& path : leftovers) {
+        if (fs::remove(path, ec)) ++removed;
+    }
+    if (removed > 0) log_->warn("Files: removed {} unfinished temporary file(s) under {}", removed, root_);
+    return removed;
+}
 
 Files::Files(std::string root, std::shared_ptr<spdlog::logger> log) : root_(std::move(root)), log_(std::move(log)) {}
 
@@ -99,10 +129,16 @@ bool Files::writeWhole(std::string_view pathText, const char* data, std::size_t 
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    const fs::path temp =
-        folder / (std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A crashed process may have left a temp file under a name this one would build again (a
+    // reused pid): the name carries a per-process nonce, and a taken name is passed over.
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = folder / (std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + processNonce() + "-" +
+                         std::to_string(counter++));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         log_->error("Files: cannot write {}: {}", target.string(), errnoText(errno));
         return false;

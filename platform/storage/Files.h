@@ -33,7 +33,9 @@ bool isSafePathSegment(std::string_view name);
 
 class Files {
 public:
-    explicit Files(App& app);  // root: the App's persistent folder
+    // root: the App's persistent folder. Temp files an earlier process left there (a crash in
+    // the middle of a write) are removed: one process at a time owns the folder.
+    explicit Files(App& app);
     Files(std::string root, std::shared_ptr<spdlog::logger> log);
 
     const std::string& root() const { return root_; }
@@ -51,6 +53,9 @@ public:
     // Names (not paths) of the files / folders directly in a folder, sorted bytewise.
     std::vector<std::string> listFiles(std::string_view folder) const;
     std::vector<std::string> listFolders(std::string_view folder) const;
+
+    // Removes every ".qbtmp-" file under root(); how many were removed.
+    std::size_t removeLeftoverTemps() const;
 
     bool createFolders(std::string_view path) const;  // with every missing parent; true if it exists after
     bool deleteFile(std::string_view path) const;     // true when no file is left there

@@ -1,11 +1,15 @@
 #include "platform/storage/Preferences.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/runtime/App.h"
 
@@ -44,12 +48,31 @@ std::string columnText(sqlite3_stmt* s, int col) {
     return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
+// FNV-1a over every value with its key, kind and length, in key order: what the file must give
+// back at the next open. SQLite's own checks pass a file cut within its last page, which can
+// hand back a changed value; this sum does not.
+constexpr std::uint64_t kFnvOffset = 1469598103934665603ull;
+void mix(std::uint64_t& h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
+void mixSized(std::uint64_t& h, std::string_view s) {
+    const std::uint64_t n = s.size();
+    mix(h, &n, sizeof n);
+    mix(h, s.data(), s.size());
+}
+
+// The file's user_version once its values carry a sum; files without it are read as they are and
+// get their sum at the next save.
+constexpr int kSummedVersion = 1;
+
 }  // namespace
 
 Preferences::Preferences(App& app) : Preferences(app.persistentPath() + "/prefs.sqlite", app.logger()) {}
 
 Preferences::Preferences(std::string filePath, std::shared_ptr<spdlog::logger> log)
     : path_(std::move(filePath)), log_(std::move(log)) {
+    if (!lockFile()) return;
     switch (open(true)) {
         case OpenResult::Ok:
             break;
@@ -64,8 +87,41 @@ Preferences::Preferences(std::string filePath, std::shared_ptr<spdlog::logger> l
 }
 
 Preferences::~Preferences() {
-    if (hasUnsavedChanges()) save();
+    if (hasUnsavedChanges() && lockFd_ >= 0) save();
     close();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool Preferences::lockFile() {
+    const std::string lockPath = path_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) {
+        // No folder yet (it may come later): nothing else can be using the file either.
+        return true;
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return true;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    inUseElsewhere_ = true;
+    log_->error("Preferences: {} is in use by another process; values live in memory only and are never saved",
+                path_);
+    return false;
+}
+
+std::uint64_t Preferences::checksum() const {
+    std::uint64_t h = kFnvOffset;
+    for (const auto& [key, value] : values_) {
+        mixSized(h, key);
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            mix(h, "t", 1);
+            mixSized(h, *text);
+        } else {
+            const std::int64_t n = std::get<int>(value);
+            mix(h, "i", 1);
+            mix(h, &n, sizeof n);
+        }
+    }
+    return h;
 }
 
 void Preferences::close() {
@@ -134,6 +190,10 @@ Preferences::OpenResult Preferences::open(bool loadRows) {
     if (rc != SQLITE_OK) return fail(rc, true);
     Statement all(db_, "SELECT key, value FROM prefs");
     if (!all.ok()) return fail(sqlite3_errcode(db_), true);
+    rc = sqlite3_exec(db_,
+                      "CREATE TABLE IF NOT EXISTS prefs_sum (id INTEGER PRIMARY KEY CHECK (id = 0), sum INTEGER NOT NULL)",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, true);
     if (!loadRows) return OpenResult::Ok;
 
     while ((rc = all.step()) == SQLITE_ROW) {
@@ -159,6 +219,21 @@ Preferences::OpenResult Preferences::open(bool loadRows) {
     if (rc != SQLITE_DONE) {
         values_.clear();
         return fail(rc);
+    }
+    int version = 0;
+    {
+        Statement v(db_, "PRAGMA user_version");
+        if (!v.ok() || v.step() != SQLITE_ROW) return fail(sqlite3_errcode(db_));
+        version = sqlite3_column_int(v.get(), 0);
+    }
+    if (version >= kSummedVersion) {
+        Statement sum(db_, "SELECT sum FROM prefs_sum WHERE id = 0");
+        const bool found = sum.ok() && sum.step() == SQLITE_ROW;
+        if (!found || static_cast<std::uint64_t>(sqlite3_column_int64(sum.get(), 0)) != checksum()) {
+            values_.clear();
+            keepBrokenFileAside(found ? "the values do not match their checksum" : "the checksum is missing");
+            return OpenResult::Broken;
+        }
     }
     return OpenResult::Ok;
 }
@@ -234,7 +309,12 @@ void Preferences::removeAll() {
 }
 
 bool Preferences::save() {
+    if (inUseElsewhere_) {
+        log_->error("Preferences: not saved, {} is in use by another process", path_);
+        return false;
+    }
     if (!hasUnsavedChanges()) return true;
+    if (lockFd_ < 0 && !lockFile()) return false;  // the folder was missing when the store opened
     if (!db_) {
         OpenResult r = open(false);
         if (r == OpenResult::Broken) {
@@ -273,6 +353,12 @@ bool Preferences::save() {
         }
         if (!bound || s.step() != SQLITE_DONE) return rollback("write");
     }
+    {
+        Statement sum(db_, "INSERT OR REPLACE INTO prefs_sum (id, sum) VALUES (0, ?1)");
+        if (!sum.ok() || !sum.bindInt(1, static_cast<long long>(checksum())) || sum.step() != SQLITE_DONE)
+            return rollback("checksum");
+    }
+    if (!exec("PRAGMA user_version = 1")) return rollback("version");
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return rollback("commit");
     dirty_.clear();
     clearAll_ = false;

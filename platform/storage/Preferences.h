@@ -12,7 +12,12 @@
 // shutdown (the destructor) saves what is pending. A key holds either a text or an integer: the
 // getter of the other kind returns its fallback, and setting the other kind replaces the value.
 // An unreadable or corrupt file is logged, kept aside as prefs.sqlite.broken, and the store
-// starts empty. Keys and values only ever reach SQL as bound parameters.
+// starts empty; every save stores a checksum of all values, so a file cut or damaged in a way
+// SQLite's own checks miss is found too. Keys and values only ever reach SQL as bound parameters.
+// One owner at a time: the file is locked (prefs.sqlite.lock) while a store has it open; a second
+// store on the same file, in this process or another, logs an error, keeps its values in memory
+// and refuses every save, so two writers never lose each other's updates.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +53,8 @@ public:
     // written, in which case the changes stay pending for the next save.
     bool save();
     bool hasUnsavedChanges() const { return clearAll_ || !dirty_.empty(); }
+    // Another store holds the file: nothing of this one is ever saved.
+    bool inUseElsewhere() const { return inUseElsewhere_; }
     const std::string& filePath() const { return path_; }
 
 private:
@@ -59,6 +66,8 @@ private:
     void keepBrokenFileAside(const std::string& why);
     bool exec(const char* sql);
     void touch(std::string_view key);
+    bool lockFile();
+    std::uint64_t checksum() const;
 
     std::string path_;
     std::shared_ptr<spdlog::logger> log_;
@@ -66,6 +75,8 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     std::set<std::string, std::less<>> dirty_;  // keys set or removed since the last save
     bool clearAll_ = false;                     // removeAll since the last save
+    int lockFd_ = -1;
+    bool inUseElsewhere_ = false;
 };
 
 // The App's preferences (made on first use).

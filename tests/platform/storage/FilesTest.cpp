@@ -213,4 +213,29 @@ TEST(FilesOfApp, RootIsThePersistentFolder) {
     EXPECT_EQ(&qb::files(app), &f);
 }
 
+// What a crash under a pid that a later process gets again leaves behind: temp files under the
+// names that process would build first. The App's file layer clears them at start, and a write
+// that meets such a name anyway still goes through.
+TEST(FilesOfApp, TempFilesLeftByACrashAreClearedAndNeverBlockAWrite) {
+    qb::test::TempDir dir;
+    const std::string pid = std::to_string(::getpid());
+    std::vector<fs::path> leftovers;
+    for (const char* folder : {"", "UpdateData/Questions/Camp/en"}) {
+        for (int n = 0; n < 4; ++n) leftovers.push_back(dir.path() / folder / (".qbtmp-" + pid + "-" + std::to_string(n)));
+    }
+    for (const auto& p : leftovers) qb::test::writeFile(p, "half");
+    qb::test::writeFile(dir.path() / "keep.txt", "kept");
+
+    qb::Files bare(dir.str(), std::make_shared<spdlog::logger>("files", std::make_shared<qb::LogCapture>()));
+    EXPECT_TRUE(bare.writeText("UpdateData/Questions/Camp/en/Question.json", "[]"));
+
+    qb::AppOptions o;
+    o.persistentPath = dir.str();
+    qb::App app(o);
+    qb::files(app);
+    for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_EQ(qb::test::readFile(dir.path() / "keep.txt"), "kept");
+    EXPECT_EQ(qb::test::readFile(dir.path() / "UpdateData/Questions/Camp/en/Question.json"), "[]");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,25 +90,74 @@ TEST(Preferences, SetGetHasRemoveInMemoryAndAfterSave) {
     }
 }
 
+// What the file holds for a key, read past the store (which allows one owner at a time).
+std::optional<std::string> storedText(const fs::path& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 TEST(Preferences, OnlyASaveWritesTheFile) {
     qb::test::TempDir dir;
-    const std::string file = (dir.path() / "prefs.sqlite").string();
-    auto log = spdlog::default_logger();
-    Preferences writer(file, log);
+    const fs::path file = dir.path() / "prefs.sqlite";
+    Preferences writer(file.string(), spdlog::default_logger());
     writer.setText("kept", "1");
     ASSERT_TRUE(writer.save());
     writer.setText("pending", "2");
     writer.remove("kept");
     EXPECT_TRUE(writer.hasUnsavedChanges());
-    {
-        Preferences reader(file, log);
-        EXPECT_TRUE(reader.has("kept"));
-        EXPECT_FALSE(reader.has("pending"));
-    }
+    EXPECT_EQ(storedText(file, "kept"), "1");
+    EXPECT_EQ(storedText(file, "pending"), std::nullopt);
     ASSERT_TRUE(writer.save());
-    Preferences reader(file, log);
-    EXPECT_FALSE(reader.has("kept"));
-    EXPECT_EQ(reader.getText("pending"), "2");
+    EXPECT_EQ(storedText(file, "kept"), std::nullopt);
+    EXPECT_EQ(storedText(file, "pending"), "2");
+}
+
+// Two stores on one file would each save their own view and lose the other's updates: the
+// second one is refused, in this process or another, until the first one is gone.
+TEST(Preferences, ASecondStoreOnTheSameFileIsRefused) {
+    qb::test::TempDir dir;
+    const fs::path file = dir.path() / "prefs.sqlite";
+    auto cap = std::make_shared<qb::LogCapture>();
+    auto log = std::make_shared<spdlog::logger>("t", cap);
+    auto first = std::make_unique<Preferences>(file.string(), log);
+    first->setInt("n", 1);
+    ASSERT_TRUE(first->save());
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Preferences other(file.string(), log);
+        bool refused = other.inUseElsewhere() && !other.has("n");
+        other.setInt("n", 99);
+        refused = refused && !other.save();
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process got the file";
+    {
+        Preferences second(file.string(), log);
+        EXPECT_TRUE(second.inUseElsewhere());
+        EXPECT_TRUE(cap->contains("in use by another process"));
+        second.setInt("n", 50);
+        EXPECT_FALSE(second.save());
+    }
+    first->setInt("n", first->getInt("n") + 1);
+    ASSERT_TRUE(first->save());
+    first.reset();
+    Preferences after(file.string(), log);
+    EXPECT_FALSE(after.inUseElsewhere()) << "the lock ends with its store";
+    EXPECT_EQ(after.getInt("n"), 2);
 }
 
 TEST(Preferences, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
@@ -191,8 +241,9 @@ TEST(Preferences, MissingFolderKeepsValuesInMemoryAndSavesOnceItExists) {
     EXPECT_TRUE(p.hasUnsavedChanges());
     fs::create_directories(folder);
     EXPECT_TRUE(p.save());
+    EXPECT_EQ(storedText(folder / "prefs.sqlite", "n"), "4");
     Preferences again((folder / "prefs.sqlite").string(), log);
-    EXPECT_EQ(again.getInt("n"), 4);
+    EXPECT_TRUE(again.inUseElsewhere()) << "the store that saved holds the file";
 }
 
 // The saved values of a process that was killed with SIGKILL are all there for the next one.
@@ -273,6 +324,52 @@ TEST(Preferences, KilledDuringSavesKeepsTheLastCommit) {
               "value-" + std::to_string(counter) + std::string(static_cast<std::size_t>(counter % 5000), 'x'))
         << "both values belong to the same save";
     EXPECT_EQ(cap.countAtLeast(spdlog::level::warn), 0u);
+}
+
+// A file cut short (a crash of the disk's write-back, a copy that stopped) must never hand back
+// a value other than the one saved: either everything as saved, or the file set aside.
+TEST(Preferences, ACutFileNeverGivesBackAChangedValue) {
+    auto value = [](int i) { return std::string(static_cast<std::size_t>(50 + i * 7 % 300), char('a' + i % 26)); };
+    struct Case {
+        const char* name;
+        std::function<std::uintmax_t(std::uintmax_t size, std::uintmax_t page)> cutTo;
+    };
+    const Case cases[] = {
+        {"one byte", [](std::uintmax_t size, std::uintmax_t) { return size - 1; }},
+        {"within the last page", [](std::uintmax_t size, std::uintmax_t page) { return size - page / 2; }},
+        {"at a page boundary", [](std::uintmax_t size, std::uintmax_t page) { return size - page; }},
+        {"half", [](std::uintmax_t size, std::uintmax_t page) { return size / 2 / page * page; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qb::test::TempDir dir;
+        const fs::path file = dir.path() / "prefs.sqlite";
+        {
+            Preferences p(file.string(), spdlog::default_logger());
+            for (int i = 0; i < 200; ++i) p.setText("key" + std::to_string(i), value(i));
+            ASSERT_TRUE(p.save());
+            // The newest values sit in the last pages.
+            for (int i = 0; i < 200; i += 3) p.setText("key" + std::to_string(i), value(i + 1));
+            ASSERT_TRUE(p.save());
+        }
+        const std::uintmax_t size = fs::file_size(file);
+        fs::resize_file(file, c.cutTo(size, 4096));
+
+        auto app = openApp(dir);
+        auto& cap = app->captureLog();
+        auto& p = qb::prefs(*app);
+        int changed = 0, present = 0;
+        for (int i = 0; i < 200; ++i) {
+            const std::string key = "key" + std::to_string(i);
+            if (!p.has(key)) continue;
+            ++present;
+            if (p.getText(key) != value(i % 3 == 0 ? i + 1 : i)) ++changed;
+        }
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(present, 0) << "a cut file is set aside whole";
+        EXPECT_TRUE(fs::exists(dir.path() / "prefs.sqlite.broken"));
+        EXPECT_TRUE(cap.contains("kept as"));
+    }
 }
 
 }  // namespace
