@@ -24,6 +24,7 @@
 #include "match/GameUIMngr.h"
 #include "match/MessageBus.h"
 #include "match/QuestionRecvFormat.h"
+#include "platform/net/Url.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
 #include "platform/realtime/NetView.h"
@@ -200,7 +201,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         base = contentServer->url();
         out << "demo: content server " << base << " serving samples/content\n";
     } else {
-        out << "demo: content server " << base << " (from the settings)\n";
+        out << "demo: content server " << maskUrlCredentials(base) << " (from the settings)\n";
     }
 
     // The players: each an App with the game's scene.

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/net/Url.h"
+
 namespace qb {
 
 namespace {
@@ -81,7 +83,7 @@ bool Settings::isSecret(const std::string& key) {
 
 std::string Settings::describe() const {
     std::string out;
-    for (auto& [k, v] : values_) out += k + " = " + (isSecret(k) && !v.empty() ? "(set)" : v) + "\n";
+    for (auto& [k, v] : values_) out += k + " = " + (isSecret(k) && !v.empty() ? "(set)" : maskUrlCredentials(v)) + "\n";
     return out;
 }
 

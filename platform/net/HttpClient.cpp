@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/net/HttpTransfer.h"
+#include "platform/net/Url.h"
 #include "platform/runtime/App.h"
 
 namespace qb {
@@ -269,7 +270,7 @@ void HttpClient::collectFinished() {
             raw->finish(HttpRequest::Outcome::NetworkError, detail.empty() ? curl_easy_strerror(rc) : detail);
         }
         if (log_)
-            log_->debug("HTTP {} {}: {}", raw->url_, raw->succeeded() ? "done" : "failed",
+            log_->debug("HTTP {} {}: {}", maskUrlCredentials(raw->url_), raw->succeeded() ? "done" : "failed",
                         raw->error_.empty() ? std::to_string(code) : raw->error_);
     }
 }

@@ -57,4 +57,8 @@ TEST(Settings, SecretsAreMaskedInTheDescription) {
     auto text = s->describe();
     EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("very-secret-value")));
     EXPECT_THAT(text, ::testing::HasSubstr("voiceTokenKey = (set)"));
+    s->set("contentBaseUrl", "http://ann:pw-in-link@content.example:8080");
+    text = s->describe();
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("pw-in-link")));
+    EXPECT_THAT(text, ::testing::HasSubstr("contentBaseUrl = http://***@content.example:8080"));
 }
