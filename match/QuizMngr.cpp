@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -272,7 +273,7 @@ void QuizMngr::ShowQuestion(const QuestionRecvFormat& selector) {
     }
     AssignAnswersAtOnce(q);
     CheckAnswerTextSize();
-    startRoutine(ShowAnswersWithDelay(q));
+    typing_ = startRoutine(ShowAnswersWithDelay(q));
     if (timerRef) timerRef->Reset_Start_QuestionTimer();
 }
 
@@ -369,12 +370,15 @@ qb::Routine QuizMngr::TyperText(qb::Label* label, std::string text, float delay)
     if (!label) co_return;
     label->setText("");
     if (text.empty()) co_return;
+    // The float speed carries noise below a microsecond (0.1f is 0.1000000015 s), which would
+    // stretch every wait by a whole frame.
+    const double wait = std::round(static_cast<double>(delay) * 1e6) / 1e6;
     const std::u32string chars = qb::utf::toUtf32(text);
     std::string typed;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         qb::utf::append(typed, chars[i]);
         label->setText(typed);
-        if (i + 1 < chars.size()) co_await qb::waitSeconds(delay);
+        if (i + 1 < chars.size()) co_await qb::waitSeconds(wait);
         else co_await qb::nextFrame();
     }
 }
@@ -408,7 +412,7 @@ void QuizMngr::ResetShuffledAnswerBtns() {
     }
 }
 
-void QuizMngr::CheckAnswerTextSize() { startRoutine(_CheckAnswerTextSize()); }
+void QuizMngr::CheckAnswerTextSize() { sizePass_ = startRoutine(_CheckAnswerTextSize()); }
 
 qb::Routine QuizMngr::_CheckAnswerTextSize() {
     answersBtnsTextsList.clear();
@@ -465,6 +469,9 @@ void QuizMngr::judged(bool correct) {
 void QuizMngr::SelectAnswer(qb::SceneObject* button) {
     // One answer per question: a second tap, or a time-out after a tap, changes nothing.
     if (answerBtnPressed || !IsQuestionShown()) return;
+    // The buttons open when the answers are typed, not in the show's frame before the typing
+    // closes them.
+    if (button && !typingDone_) return;
     answerBtnPressed = true;
     answerBtnObjTemp = button;
     if (button && shown_) {
@@ -590,6 +597,9 @@ qb::Routine QuizMngr::ResetButtons_CloseQuizCanvasQuestion() {
 }
 
 void QuizMngr::CloseAllQuizProcesses() {
+    // Typing still under way (a time shorter than the typing) would refill and open the buttons.
+    stopRoutine(typing_);
+    stopRoutine(sizePass_);
     isAllProcessDone = true;
     ActivateQuizCanvas(false);
     for (std::size_t i = 0; i < answerBtnList.size(); ++i) {

@@ -144,5 +144,7 @@ private:
     std::optional<Question> shown_;           // the question on screen
     std::vector<int> currentQuestionIndexes_;  // positions in the loader's list, beside currentCategoryQuestionList
     qb::RoutineHandle close_;
+    qb::RoutineHandle typing_;
+    qb::RoutineHandle sizePass_;
     bool typingDone_ = false;
 };
