@@ -173,7 +173,10 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
     }
 }
 
-qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData>) { co_return; }
+qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData>) {
+    app().log().info("character pictures: no download yet, the stored ones are used");
+    co_return;
+}
 
 bool UpdateAPIManager::LoadCharacterImages() {
     auto* parser = UpdateDataParser::Instance();

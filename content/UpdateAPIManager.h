@@ -41,6 +41,7 @@ public:
     std::string characterImagesPath;
 
     bool extraDownloadingScreenShown = false;
+    int extraDownloadingScreenShows = 0;  // times shown
 
     // The store's root under the persistent folder (created when missing) and every path.
     void SetAllFilesPath();
@@ -52,7 +53,10 @@ public:
     // The category pictures of the selected campaign from its stored character pictures; true
     // when the selected campaign is not in the loaded catalogue.
     bool LoadCharacterImages();
-    void ShowExtraDownloadingScreen() { extraDownloadingScreenShown = true; }
+    void ShowExtraDownloadingScreen() {
+        extraDownloadingScreenShown = true;
+        ++extraDownloadingScreenShows;
+    }
     void CloseExtraDownloadingScreen() { extraDownloadingScreenShown = false; }
     // -----------------------------------------------------------------------------------------
 
