@@ -480,6 +480,7 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
     app.createObject("InternalAdsCtrl", &managers).add<InternalAdsCtrl>();
     s.server = &managers.add<ServerManager>();
     s.loader = &app.createObject("QuizLoader", &managers).add<QuizLoader>();
+    s.loader->categoryTextureRef = QuizLoader::LoadBuiltInPictures(app);
     auto& gameObj = app.createObject("GameMngr", &managers);
     if (o.viewId != 0) gameObj.add<NetView>(o.viewId);
     s.game = &gameObj.add<GameMngr>();

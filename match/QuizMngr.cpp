@@ -400,16 +400,15 @@ void QuizMngr::ShuffleRandomAnswerButtons() {
 }
 
 void QuizMngr::ResetShuffledAnswerBtns() {
-    for (auto* btn : answerBtnList) {
-        if (!btn) continue;
-        btn->setActive(true);
-        const std::string& name = btn->name();
-        if (name.size() == 1 && name[0] >= '0' && name[0] <= '3') {
-            const int at = name[0] - '0';
-            btn->setSiblingIndex(at);
-            setChildText(*btn, "ImgCircleText", kLetters[at]);
-        }
-    }
+    for (auto* btn : answerBtnList)
+        if (btn) btn->setActive(true);
+    // By name, so that each move leaves the ones placed before it where they are.
+    for (int at = 0; at < 4; ++at)
+        for (auto* btn : answerBtnList)
+            if (btn && btn->name() == std::to_string(at)) {
+                btn->setSiblingIndex(at);
+                setChildText(*btn, "ImgCircleText", kLetters[at]);
+            }
 }
 
 void QuizMngr::CheckAnswerTextSize() { sizePass_ = startRoutine(_CheckAnswerTextSize()); }

@@ -253,11 +253,14 @@ TEST_F(Stage, AWrongTapCrossesTheTappedButtonAndTicksEveryButtonShowingACorrectT
 }
 
 TEST_F(Stage, ATapOnAnyButtonShowingACorrectTextIsCorrect) {
-    for (int which = 0; which < 2; ++which) {
-        content({makeQuestion(1, "1", "Capitals", {{"Paris", true}, {"Rome", false}, {"Paris", false}})});
+    // Either button showing "Paris", with the flagged entry first or last.
+    for (int which = 0; which < 4; ++which) {
+        const Answers answers = which < 2 ? Answers{{"Paris", true}, {"Rome", false}, {"Paris", false}}
+                                          : Answers{{"Paris", false}, {"Rome", false}, {"Paris", true}};
+        content({makeQuestion(1, "1", "Capitals", answers)});
         show(1);
         ASSERT_TRUE(runUntil([&] { return s.quiz->AnswerButtonsOpen(); }));
-        auto* b = buttonsWith("Paris")[static_cast<std::size_t>(which)];
+        auto* b = buttonsWith("Paris")[static_cast<std::size_t>(which % 2)];
         const int number = drawTicketNumber();
         tap(*b);
         EXPECT_TRUE(s.quiz->ansResultStatus) << which;
@@ -266,7 +269,7 @@ TEST_F(Stage, ATapOnAnyButtonShowingACorrectTextIsCorrect) {
         s.quiz->QuestionTimeUp();
         run(2.1);
     }
-    EXPECT_THAT(answerStates, ::testing::ElementsAre(true, true));
+    EXPECT_THAT(answerStates, ::testing::ElementsAre(true, true, true, true));
 }
 
 TEST_F(Stage, ATimeOutIsOneWrongAnswerAndTheCellIsNotCollected) {
