@@ -1,7 +1,7 @@
 #pragma once
 // The interstitial ads. This copy is never ready and declines every show: the ad media, their
 // timing and their screen come with the ads themselves. The quiz stage asks it at every fifth
-// question end.
+// question end. Nothing here fails.
 #include "platform/runtime/Component.h"
 
 class InternalAdsCtrl : public qb::Component {

@@ -1,6 +1,6 @@
 #pragma once
 // The loaded catalogue. This copy only holds it for the question loader and the store; reading
-// and reloading the stored catalogue come with the content store.
+// and reloading the stored catalogue come with the content store. Nothing here fails.
 #include <memory>
 
 #include "content/CampaignsUpdateData.h"

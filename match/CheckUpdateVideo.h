@@ -1,6 +1,7 @@
 #pragma once
 // The video player of the question screen and the tutorial. This copy never plays: it only
 // notes what it was asked to play. Decoding and showing frames come with the video overlay.
+// Nothing here fails.
 #include <string>
 #include <vector>
 
