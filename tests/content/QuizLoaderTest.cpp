@@ -239,6 +239,21 @@ TEST_F(Loader, ASelectionOutsideTheCatalogueGivesTheBuiltInContent) {
     EXPECT_EQ(quiz.catListHolderRef.categoryList.size(), 4u);
 }
 
+TEST_F(Loader, ACampaignMissingFromTheLoadedCatalogueGetsTheBuiltInContent) {
+    download({campaign("Dravani", 101, false)});
+    storePicture(store.characterImagesPath + "/Morrow/0.png");
+    select("Morrow");
+    load();
+    // The question files were written, but none for this campaign.
+    EXPECT_EQ(log.count("Questions Directory Not Found ---- Now Saving Question from apijson.json File"), 1u);
+    EXPECT_TRUE(files.fileExists(questionFile("Dravani")));
+    EXPECT_EQ(loader.quiz.questionList.size(), 40u);
+    // Its stored pictures cannot be matched to characters: the built-in ones.
+    EXPECT_EQ(log.count("------------- Character File Doesn't Exists!!! Load Default -------------"), 1u);
+    EXPECT_EQ(quiz.catListHolderRef.categoryList.size(), 4u);
+    expectIndexesMatchCategories();
+}
+
 TEST_F(Loader, TwoLoadsStartedInOneFrameEndOnTheLaterSelection) {
     download({campaign("Dravani", 101, false), campaign("Morrow", 201, false)});
     writeQuestionFiles();
