@@ -11,6 +11,7 @@
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
 
 namespace qb {
@@ -86,18 +87,29 @@ void DemoPlayer::watchQuestion(double now) {
         if (!quiz->AnswerGiven()) ++clicksMissed;
         answerFrame_ = -1;
     }
-    if (!shown || !q || !answerPlanned_ || clickedAnswer_ >= 0 || quiz->AnswerGiven() || now < answerAt_) return;
+    // The buttons take taps once the answers have been typed.
+    if (!shown || !q || !answerPlanned_ || clickedAnswer_ >= 0 || !quiz->AnswerButtonsOpen() || now < answerAt_) return;
 
+    auto isRight = [q](const std::string& text) {
+        for (const auto& a : q->answers)
+            if (a.isCorrect && a.answer.value_or("") == text) return true;
+        return false;
+    };
     std::vector<int> right, wrong;
-    for (std::size_t i = 0; i < q->answers.size() && i < screen_->answerButtons.size(); ++i)
-        (q->answers[i].isCorrect ? right : wrong).push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < quiz->answerBtnList.size(); ++i) {
+        const SceneObject* btn = quiz->answerBtnList[i];
+        const Label* label = btn && btn->activeInHierarchy() ? QuizMngr::AnswerLabel(*btn) : nullptr;
+        if (!label) continue;
+        (isRight(label->text()) ? right : wrong).push_back(static_cast<int>(i));
+    }
     const auto& pool = (wantsRight_ && !right.empty()) || wrong.empty() ? right : wrong;
     if (pool.empty()) return;
     clickedAnswer_ = pool[static_cast<std::size_t>(random_.range(0, static_cast<int>(pool.size())))];
-    clickAt(screen_->answerButtons[static_cast<std::size_t>(clickedAnswer_)]->object());
+    const SceneObject* target = quiz->answerBtnList[static_cast<std::size_t>(clickedAnswer_)];
+    const bool aimedRight = isRight(QuizMngr::AnswerLabel(*target)->text());
+    clickAt(*target);
     answerFrame_ = app().frameCount();
-    rounds[questionRound_].answer =
-        q->answers[static_cast<std::size_t>(clickedAnswer_)].isCorrect ? Answer::Right : Answer::Wrong;
+    rounds[questionRound_].answer = aimedRight ? Answer::Right : Answer::Wrong;
 }
 
 }  // namespace qb

@@ -10,7 +10,10 @@
 #include "lobby/VoiceSessionManager.h"
 #include "match/GameMngr.h"
 #include "match/GameUIMngr.h"
+#include "content/InternalAdsCtrl.h"
+#include "match/CheckUpdateVideo.h"
 #include "match/Globals.h"
+#include "match/QuestionTimer.h"
 #include "match/NumBtn.h"
 #include "match/QuizMngr.h"
 #include "match/RobotAnimCallback.h"
@@ -20,8 +23,11 @@
 #include "platform/realtime/NetView.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Texture.h"
 #include "platform/ui/UiObjects.h"
 
 namespace qb {
@@ -260,51 +266,115 @@ void buildRules(App& app, MatchScreen& screen) {
     screen.rulesPanel = &root;
 }
 
-void buildQuestion(App& app, MatchScreen& screen) {
-    auto& root = overlay(app, "QuizCanvas", 1);
-    auto& quiz = element(app, "QuizPanel", root, 0, 975, 1000, 940).object();
-    panel(quiz, kPaper, 36, true);
-    auto& icon = element(app, "CategoryImage", quiz, -380, 100, 140, 140).object();
-    screen.categoryImage = &panel(icon, Color::white(), 20);
-    screen.categoryImage->setPreserveAspect(true);
-    screen.categoryNameText = &textElement(app, "CategoryNameText", quiz, 80, 70, 720, 70, "", 48, kInk,
-                                           TextAnchor::MiddleLeft, FontStyle::Bold);
-    auto& bonus = element(app, "BonusQuestionText", quiz, 80, 140, 720, 50).object();
-    text(bonus, "BONUS QUESTION", 34, Color::rgba8(196, 120, 0), TextAnchor::MiddleLeft, FontStyle::Bold);
-    bonus.setActive(false);
-    screen.bonusQuestionText = &bonus;
+// A picture of one colour, for the answer buttons' states.
+SpritePtr solidSprite(Color color) { return Sprite::whole(std::make_shared<Texture>(4, 4, color)); }
 
-    auto& track = element(app, "QuestionTimer", quiz, 0, 200, 920, 22).object();
-    panel(track, Color::rgba8(210, 214, 228), 11);
-    auto& fill = stretched(app, "QuestionTimerImg", track).object();
-    screen.questionTimerFill = &panel(fill, kGold, 11);
-    screen.questionTimerFill->setType(ImageType::Filled);
-    screen.questionTimerFill->setFillMethod(FillMethod::Horizontal);
-    screen.questionTimerFill->setFillOrigin(0);
+// The question screen: the quiz stage's own objects (the screen, the question text and picture,
+// the video view, the timer label, the four answer buttons "0" to "3" with their children, the
+// progress slots), and with the looks their panels and the values the MatchScreen shows.
+void buildQuestion(App& app, const MatchSceneOptions& o, MatchSceneParts& s, MatchScreen* screen) {
+    QuizMngr& quiz = *s.quiz;
+    SceneObject* rootObj = nullptr;
+    if (o.looks) {
+        rootObj = &overlay(app, "QuizCanvas", 1);
+    } else {
+        rootObj = &app.createObject("QuizCanvas");
+        rootObj->add<RectTransform>().setSizeDelta(kReference);
+        rootObj->setActive(false);
+    }
+    auto& root = *rootObj;
+    auto& panelObj = element(app, "QuizPanel", root, 0, 975, 1000, 940).object();
+    if (o.looks) panel(panelObj, kPaper, 36, true);
 
-    screen.questionText = &textElement(app, "QuestTxtBox", quiz, 0, 312, 920, 175, "", 48, kInk);
-    screen.questionText->setBestFit(true);
-    screen.questionText->setMinSize(28);
-    screen.questionText->setMaxSize(52);
+    auto& pictureObj = element(app, "QuestionImage", panelObj, -380, 100, 140, 140).object();
+    quiz.questionImage = &panel(pictureObj, Color::white(), 20);
+    quiz.questionImage->setPreserveAspect(true);
+    quiz.questionImage->setRaycastTarget(false);
+    auto& enlarge = pictureObj.add<Button>();
+    enlarge.onClick.addForLife(quiz, [q = &quiz] { q->EnlargeQuestionImage(); });
+    auto& video = element(app, "QuizVideoViewer", panelObj, -380, 100, 140, 140).object();
+    if (o.looks) panel(video, kInk, 20);
+    video.setActive(false);
+    quiz.quizVideoViewer = &video;
+    quiz._quizMediaPlayer = &app.createObject("QuizMediaPlayer", &root).add<CheckUpdateVideo>();
 
-    auto& holder = element(app, "AnswerButtonHolder", quiz, 0, 639, 920, 458).object();
+    auto& timerLabel = textElement(app, "QuestionTimerText", panelObj, 400, 200, 160, 50, "00:00", 38, kInk,
+                                   TextAnchor::MiddleRight, FontStyle::Bold);
+    s.timer->questionTimerText = &timerLabel;
+    s.timer->totalQuestionTime = o.questionTime;
+    quiz.timerRef = s.timer;
+
+    quiz.questTxtBox = &textElement(app, "QuestTxtBox", panelObj, 0, 312, 920, 175, "", 48, kInk);
+    quiz.questTxtBox->setBestFit(true);
+    quiz.questTxtBox->setMinSize(28);
+    quiz.questTxtBox->setMaxSize(52);
+
+    const Color normal = screen ? screen->answerNormal : Color::rgba8(232, 238, 255);
+    quiz.correctAnswerHighlightedSprite = solidSprite(screen ? screen->answerRight : kGreen);
+    quiz.wrongAnswerHighlightedSprite = solidSprite(screen ? screen->answerWrong : Color::rgba8(228, 96, 96));
+    quiz.answerbtnHighlightedSprite = solidSprite(normal);
+    quiz.defaultQuestionSprite = solidSprite(Color::rgba8(196, 214, 236));
+
+    auto& holder = element(app, "AnswerButtonHolder", panelObj, 0, 639, 920, 458).object();
+    quiz.answerButtonHolder = &holder;
     for (int i = 0; i < 4; ++i) {
         auto& b = element(app, std::to_string(i), holder, 0, 52 + i * 118.0f, 920, 104).object();
-        auto& image = panel(b, screen.answerNormal, 26, true);
+        auto normalSprite = solidSprite(normal);
+        auto& image = panel(b, Color::white(), 26, true);
+        image.setSprite(normalSprite);
+        quiz.answerbtnNormalSprite.push_back(normalSprite);
         auto& button = b.add<Button>();
+        button.setEnabled(false);
         auto& circle = element(app, "ImgCircle", b, -395, 52, 80, 80).object();
-        panel(circle, kInk, 40);
+        if (o.looks) panel(circle, kInk, 40);
         text(stretched(app, "ImgCircleText", circle).object(), std::string(1, static_cast<char>('A' + i)), 46,
              Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold);
-        screen.answerTexts.push_back(
-            &textElement(app, "AnswerText", b, 60, 52, 760, 96, "", 40, kInk, TextAnchor::MiddleLeft));
-        button.onClick.addForLife(screen, [s = &screen, i] { s->TapAnswer(i); });
-        screen.answerButtons.push_back(&button);
-        screen.answerImages.push_back(&image);
+        auto& answer = textElement(app, "AnswerText", b, 60, 52, 760, 96, "", 40, kInk, TextAnchor::MiddleLeft);
+        answer.setMinSize(20);
+        answer.setMaxSize(40);
+        for (const char* mark : {"smallTickImg", "smallCrossImg"}) {
+            auto& m = element(app, mark, b, 420, 52, 64, 64).object();
+            if (o.looks) panel(m, mark[5] == 'T' ? kGreen : Color::rgba8(196, 48, 48), 32);
+            m.setActive(false);
+        }
+        button.onClick.addForLife(quiz, [q = &quiz, obj = &b] { q->SelectAnswer(obj); });
+        quiz.answerBtnList.push_back(&b);
+        if (screen) screen->answerButtons.push_back(&button);
     }
-    screen.resultText =
-        &textElement(app, "ResultText", quiz, 0, 902, 920, 56, "", 40, kInk, TextAnchor::MiddleCenter, FontStyle::Bold);
-    screen.quizCanvas = &root;
+
+    auto& slots = element(app, "CategoryProgress", root, 0, 1850, 900, 90).object();
+    auto& grid = slots.add<GridLayout>();
+    grid.setCellSize({110, 90});
+    grid.setSpacing({20, 0});
+    for (int i = 0; i < 7; ++i) {
+        auto& slot = app.createObject("Slot" + std::to_string(i), &slots);
+        slot.add<RectTransform>().setSizeDelta({110, 90});
+        auto& icon = element(app, "characterImg", slot, -22, 45, 56, 56).object();
+        panel(icon, Color::white(), 8).setPreserveAspect(true);
+        textElement(app, "questCounterTxt", slot, 30, 45, 50, 56, "0", 36, o.looks ? Color::white() : kInk,
+                    TextAnchor::MiddleCenter, FontStyle::Bold);
+        slot.setActive(false);
+        quiz.catgryProgressImages.push_back(&slot);
+    }
+    quiz.quizCanvas = &root;
+
+    if (!screen) return;
+    screen->categoryNameText = &textElement(app, "CategoryNameText", panelObj, 80, 70, 720, 70, "", 48, kInk,
+                                            TextAnchor::MiddleLeft, FontStyle::Bold);
+    auto& bonus = element(app, "BonusQuestionText", panelObj, 80, 140, 720, 50).object();
+    text(bonus, "BONUS QUESTION", 34, Color::rgba8(196, 120, 0), TextAnchor::MiddleLeft, FontStyle::Bold);
+    bonus.setActive(false);
+    screen->bonusQuestionText = &bonus;
+
+    auto& track = element(app, "QuestionTimer", panelObj, -90, 200, 740, 22).object();
+    panel(track, Color::rgba8(210, 214, 228), 11);
+    auto& fill = stretched(app, "QuestionTimerImg", track).object();
+    screen->questionTimerFill = &panel(fill, kGold, 11);
+    screen->questionTimerFill->setType(ImageType::Filled);
+    screen->questionTimerFill->setFillMethod(FillMethod::Horizontal);
+    screen->questionTimerFill->setFillOrigin(0);
+    screen->resultText = &textElement(app, "ResultText", panelObj, 0, 902, 920, 56, "", 40, kInk,
+                                      TextAnchor::MiddleCenter, FontStyle::Bold);
 }
 
 void buildEnd(App& app, GameUIMngr& ui, MatchScreen& screen) {
@@ -381,7 +451,6 @@ void buildLooks(App& app, SceneObject& canvas, SceneObject& numbers, MatchSceneP
     buildTimer(app, canvas, screen);
     buildBottom(app, canvas, screen);
     buildRules(app, screen);
-    buildQuestion(app, screen);
     buildEnd(app, *s.ui, screen);
 }
 
@@ -406,16 +475,19 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
     s.globals = &managers.add<Globals>();
     s.score = &managers.add<ScoreCtrl>();
     s.quiz = &managers.add<QuizMngr>();
-    s.quiz->questionTime = o.questionTime;
+    s.timer = &managers.add<QuestionTimer>();
     app.createObject("SFXManager", &managers).add<SFXManager>();
+    app.createObject("InternalAdsCtrl", &managers).add<InternalAdsCtrl>();
     s.server = &managers.add<ServerManager>();
     s.loader = &app.createObject("QuizLoader", &managers).add<QuizLoader>();
+    s.loader->categoryTextureRef = QuizLoader::LoadBuiltInPictures(app);
     auto& gameObj = app.createObject("GameMngr", &managers);
     if (o.viewId != 0) gameObj.add<NetView>(o.viewId);
     s.game = &gameObj.add<GameMngr>();
     s.game->maxNumOfNewRanNumGenerations = o.roundLimit;
 
     if (o.looks) buildLooks(app, canvas, numbers, s);
+    buildQuestion(app, o, s, s.screen);
     if (o.startInactive) {
         canvas.setActive(false);
         managers.setActive(false);
@@ -429,6 +501,7 @@ MatchSceneParts FindMatchScene(App& app) {
     s.ui = app.findComponent<GameUIMngr>(true);
     s.quiz = app.findComponent<QuizMngr>(true);
     s.score = app.findComponent<ScoreCtrl>(true);
+    s.timer = app.findComponent<QuestionTimer>(true);
     s.globals = app.findComponent<Globals>(true);
     s.loader = app.findComponent<QuizLoader>(true);
     s.server = app.findComponent<ServerManager>(true);
@@ -439,14 +512,12 @@ MatchSceneParts FindMatchScene(App& app) {
 }
 
 void SetMatchContent(const MatchSceneParts& parts, Quiz quiz, std::vector<ScanTexture> categories) {
-    if (parts.quiz) {
-        parts.quiz->shuffledID.clear();
-        for (std::size_t i = 0; i < categories.size(); ++i) parts.quiz->shuffledID.push_back(static_cast<int>(i));
-    }
-    if (parts.loader) {
-        parts.loader->quiz = std::move(quiz);
-        parts.loader->categoryTexture.catgryScanTextureList = std::move(categories);
-    }
+    if (!parts.loader) return;
+    App::Scope scope(parts.loader->app());
+    parts.loader->quiz = std::move(quiz);
+    parts.loader->categoryTexture.catgryScanTextureList = std::move(categories);
+    // The managers may still wait inactive: the quiz stage is handed over by reference.
+    parts.loader->ReadDataForScanTexture(parts.quiz);
 }
 
 void LoadMatch(App& app) {

@@ -14,6 +14,7 @@ class GameMngr;
 class GameUIMngr;
 class Globals;
 class NumBtn;
+class QuestionTimer;
 class QuizMngr;
 class RobotAnimCallback;
 class ScoreCtrl;
@@ -26,7 +27,7 @@ class MatchScreen;
 struct MatchSceneOptions {
     int viewId = 2;           // the match loop's networked view; 0: none (a match without a room)
     int roundLimit = 28;      // GameMngr.maxNumOfNewRanNumGenerations
-    float questionTime = 20;  // QuizMngr.questionTime
+    float questionTime = 20;  // QuestionTimer.totalQuestionTime
     float rollSeconds = 2;    // length of the robot head's roll clip
     bool withVoice = true;    // a VoiceSessionManager unless one lives already
     // The match's managers and canvas wait inactive until the match is loaded (LoadMatch).
@@ -44,6 +45,7 @@ struct MatchSceneParts {
     GameUIMngr* ui = nullptr;
     QuizMngr* quiz = nullptr;
     ScoreCtrl* score = nullptr;
+    QuestionTimer* timer = nullptr;
     Globals* globals = nullptr;
     QuizLoader* loader = nullptr;
     ServerManager* server = nullptr;
@@ -59,7 +61,7 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& options);
 MatchSceneParts FindMatchScene(App& app);
 
 // The questions and categories of the selected campaign, as the question loader hands them to
-// the match: the loader holds them and the quiz stage gets the category indexes 0 to n-1.
+// the match: the loader holds them and builds the quiz stage's categories and indexes 0 to n-1.
 void SetMatchContent(const MatchSceneParts& parts, Quiz quiz, std::vector<ScanTexture> categories);
 
 // What the master's "LoadGameData" does on a client: shows the match's managers and canvas and

@@ -8,6 +8,7 @@
 #include "match/GameUIMngr.h"
 #include "match/Globals.h"
 #include "match/NumBtn.h"
+#include "match/QuestionTimer.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
 #include "platform/anim/Animator.h"
@@ -36,12 +37,6 @@ void setColor(Image* image, Color c) {
 std::string wholeNumber(float v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
 
 }  // namespace
-
-void MatchScreen::TapAnswer(int position) {
-    if (!quiz || !quiz->IsQuestionShown() || quiz->AnswerGiven()) return;
-    tapped_ = position;
-    quiz->SelectAnswer(position);
-}
 
 void MatchScreen::Refresh() {
     if (!game || !ui || !quiz) return;
@@ -104,57 +99,23 @@ void MatchScreen::refreshBoards() {
 }
 
 void MatchScreen::refreshQuestion() {
-    const bool shown = quiz->IsQuestionShown();
+    if (!quiz->IsQuestionShown()) return;
     const Question* q = quiz->CurrentQuestion();
-    const int id = q ? q->id : -1;
-    if (shown && (!questionWasShown_ || id != shownQuestionId_)) {
-        questionShownAt_ = app().time();
-        tapped_ = -1;
-    }
-    questionWasShown_ = shown;
-    shownQuestionId_ = shown ? id : -1;
-    show(quizCanvas, shown);
-    if (!shown) return;
-
-    const ScanTexture* category = nullptr;
-    if (loader) {
-        const auto& list = loader->categoryTexture.catgryScanTextureList;
-        const auto index = static_cast<std::size_t>(quiz->catIDForCatHolderRef);
-        if (quiz->catIDForCatHolderRef >= 0 && index < list.size()) category = &list[index];
-    }
-    setText(categoryNameText, category ? category->catgryName.value_or("") : q ? q->categoryName.value_or("") : "");
-    if (categoryImage) {
-        SpritePtr icon = category && category->catgryIconSprite ? category->catgryIconSprite.ref : nullptr;
-        if (categoryImage->sprite() != icon) categoryImage->setSprite(icon);
-        if (categoryImage->enabled() != (icon != nullptr)) categoryImage->setEnabled(icon != nullptr);
-    }
+    const auto index = static_cast<std::size_t>(quiz->catIDForCatHolderRef);
+    const auto& categories = quiz->catListHolderRef.categoryList;
+    const bool known = quiz->catIDForCatHolderRef >= 0 && index < categories.size();
+    setText(categoryNameText, known ? categories[index].headerName.value_or("")
+                                    : q ? q->categoryName.value_or("") : "");
     show(bonusQuestionText, ui->bonusQuestionTextShown);
     if (questionTimerFill) {
-        const double left = quiz->questionTime > 0 ? 1.0 - (app().time() - questionShownAt_) / quiz->questionTime : 0.0;
-        questionTimerFill->setFillAmount(static_cast<float>(std::clamp(left, 0.0, 1.0)));
-    }
-    setText(questionText, q ? q->question.value_or("") : "");
-
-    const bool answered = quiz->AnswerGiven();
-    for (std::size_t i = 0; i < answerButtons.size(); ++i) {
-        const bool has = q && i < q->answers.size();
-        show(&answerButtons[i]->object(), has);
-        if (!has) continue;
-        const auto& a = q->answers[i];
-        if (i < answerTexts.size()) setText(answerTexts[i], a.answer.value_or(""));
-        Color look = answerNormal;
-        if (answered && a.isCorrect)
-            look = answerRight;
-        else if (answered && static_cast<int>(i) == tapped_)
-            look = answerWrong;
-        if (i < answerImages.size()) setColor(answerImages[i], look);
+        const QuestionTimer* timer = quiz->timerRef;
+        const float total = timer ? timer->totalQuestionTime : 0;
+        const float left = total > 0 ? std::clamp(timer->questionTimeLeft / total, 0.0f, 1.0f) : 0.0f;
+        if (questionTimerFill->fillAmount() != left) questionTimerFill->setFillAmount(left);
     }
     std::string result;
-    if (answered) {
-        const bool right = q && tapped_ >= 0 && static_cast<std::size_t>(tapped_) < q->answers.size() &&
-                           q->answers[static_cast<std::size_t>(tapped_)].isCorrect;
-        result = tapped_ < 0 ? "Time is up" : right ? "Right!" : "Wrong answer";
-    }
+    if (quiz->AnswerGiven())
+        result = !quiz->answerBtnObjTemp ? "Time is up" : quiz->ansResultStatus ? "Right!" : "Wrong answer";
     setText(resultText, result);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The looks of the match screen and of the question screen. The match's managers keep what
-// they show as plain values (GameUIMngr's texts and flags, QuizMngr's question, ScoreCtrl's
-// total); this component puts those values on the canvas every frame and takes the taps on the
-// answer buttons. It decides nothing: every rule stays with the managers.
+// they show as plain values (GameUIMngr's texts and flags, ScoreCtrl's total, the question
+// timer's time); this component puts those values on the canvas every frame. The quiz stage
+// fills its own question screen (texts, pictures, buttons). It decides nothing: every rule stays
+// with the managers.
 #include <string>
 #include <vector>
 
@@ -56,15 +57,10 @@ public:
     Label* bingoPopupText = nullptr;
     // Panels over the ticket.
     SceneObject* rulesPanel = nullptr;
-    SceneObject* quizCanvas = nullptr;
-    Image* categoryImage = nullptr;
     Label* categoryNameText = nullptr;
     SceneObject* bonusQuestionText = nullptr;
     Image* questionTimerFill = nullptr;
-    Label* questionText = nullptr;
-    std::vector<Button*> answerButtons;
-    std::vector<Image*> answerImages;
-    std::vector<Label*> answerTexts;
+    std::vector<Button*> answerButtons;  // the quiz stage's buttons "0" to "3"
     Label* resultText = nullptr;
     SceneObject* starSheet = nullptr;
     SceneObject* bingoAnimation = nullptr;
@@ -85,11 +81,6 @@ public:
     Color rowNormal = Color::rgba8(46, 58, 104);
     Color rowOwn = Color::rgba8(74, 112, 204);
 
-    // A tap on the answer button at this position of the shown question.
-    void TapAnswer(int position);
-    // The position tapped in the shown question; -1 before a tap.
-    int TappedAnswer() const { return tapped_; }
-
     // Puts the managers' current values on the canvas (every frame; also before a picture is
     // taken between frames).
     void Refresh();
@@ -107,10 +98,6 @@ private:
 
     bool timerWasShown_ = false;
     double timerShownAt_ = 0;
-    bool questionWasShown_ = false;
-    double questionShownAt_ = 0;
-    int tapped_ = -1;
-    int shownQuestionId_ = -1;
 };
 
 }  // namespace qb

@@ -1,10 +1,17 @@
 #include "content/UpdateAPIManager.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <spdlog/spdlog.h>
 
+#include "content/QuizLoader.h"
+#include "content/UpdateDataParser.h"
+#include "match/QuizMngr.h"
+#include "platform/runtime/App.h"
 #include "platform/storage/Files.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/Sprite.h"
 
 namespace {
 
@@ -121,4 +128,106 @@ std::optional<Question> UpdateAPIManager::FillQuestion(const CampaignData& campa
         q.answers.push_back(std::move(out));
     }
     return q;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Store members the question loader calls
+
+UpdateAPIManager* UpdateAPIManager::Instance() { return qb::instanceOf<UpdateAPIManager>(); }
+
+void UpdateAPIManager::onWake() { qb::claimInstance(*this, qb::InstancePolicy::FirstWinsRemoveComponent); }
+
+void UpdateAPIManager::onStart() { SetAllFilesPath(); }
+
+void UpdateAPIManager::SetAllFilesPath() {
+    const std::string root = qb::Files::join(app().persistentPath(), rootFolderName);
+    qb::files(app()).createFolders(root);
+    auto at = [&](const std::string& name) { return root + slashText + name; };
+    campaingsFileFolderPath = root;
+    allApiFilePath = at(allApiJsonFileName);
+    quizJsonFilePath = at(questionFolderName);
+    questionImagesPath = at(questionImgsFolderName);
+    questionVideosPath = at(questionVideosFolderName);
+    characterImagesPath = at(characterImgsFolderName);
+}
+
+qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const CampaignsUpdateData> catalogue,
+                                                      bool /*hardUpdate*/) {
+    if (!catalogue) co_return;
+    auto& files = qb::files(app());
+    for (const auto& campaign : catalogue->campaigns) {
+        if (!campaign.name || !qb::isSafePathSegment(*campaign.name)) continue;
+        for (std::size_t k = 0; k < campaign.translations.size(); ++k) {
+            const std::string language = campaign.translations[k].language.value_or("");
+            if (!qb::isSafePathSegment(language)) continue;
+            const std::string tail = slashText + *campaign.name + slashText + language;
+            files.createFolders(questionImagesPath + tail);
+            files.createFolders(questionVideosPath + tail);
+            Quiz quiz;
+            for (std::size_t i = 0; i < campaign.questions.size(); ++i)
+                if (auto q = FillQuestion(campaign, k, i, language, questionImagesPath, questionVideosPath, &app().log()))
+                    quiz.questionList.push_back(std::move(*q));
+            files.createFolders(quizJsonFilePath + tail);
+            files.writeText(quizJsonFilePath + tail + slashText + questionFileName, quiz.ToJson());
+        }
+    }
+}
+
+qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData>) {
+    app().log().info("character pictures: no download yet, the stored ones are used");
+    co_return;
+}
+
+bool UpdateAPIManager::LoadCharacterImages() {
+    auto* parser = UpdateDataParser::Instance();
+    auto* loader = QuizLoader::Instance();
+    const std::string selected = qb::prefs(app()).getText("SelectedCampaignPrefs");
+    const std::string language = qb::prefs(app()).getText("SelectedLanguagePrefs");
+    if (!parser || !parser->campaignsUpdateData || !loader) return true;
+    const CampaignData* campaign = nullptr;
+    for (const auto& c : parser->campaignsUpdateData->campaigns)
+        if (sameText(c.name, selected)) {
+            campaign = &c;
+            break;
+        }
+    if (!campaign) return true;
+    auto& list = loader->categoryTexture.catgryScanTextureList;
+    list.clear();
+    for (std::size_t p = 0; p < campaign->characters.size(); ++p) {
+        const auto& ch = campaign->characters[p];
+        const bool used = std::any_of(campaign->questions.begin(), campaign->questions.end(), [&](const auto& q) {
+            return q.category && ch.name && sameText(q.category->name, *ch.name);
+        });
+        if (!used) continue;
+        ScanTexture t;
+        t.catgrytypeIndex = static_cast<int>(p);
+        t.catgryCode = ch.code;
+        for (const auto& tr : ch.translations)
+            if (sameText(tr.language, language)) {
+                t.catgryName = tr.name;
+                break;
+            }
+        // A picture that is missing or whose code names no file still makes its category: the
+        // questions of that code are asked with the default picture.
+        const auto code = ch.code ? ParseCategoryCode(*ch.code) : std::nullopt;
+        if (code && qb::isSafePathSegment(selected)) {
+            const std::string path =
+                characterImagesPath + slashText + selected + slashText + std::to_string(*code - 1) + ".png";
+            if (auto texture = loader->LoadPNG(path)) {
+                t.catgryScanTexture.ref = texture;
+                t.catgryIconSprite.ref = qb::Sprite::whole(texture);
+            } else {
+                app().log().info("Character File Not Found!!! {}\t-> {}", ch.name.value_or(""), path);
+            }
+        }
+        list.push_back(std::move(t));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const ScanTexture& a, const ScanTexture& b) {
+        auto ca = a.catgryCode ? ParseCategoryCode(*a.catgryCode) : std::nullopt;
+        auto cb = b.catgryCode ? ParseCategoryCode(*b.catgryCode) : std::nullopt;
+        return ca.value_or(0) < cb.value_or(0);
+    });
+    if (auto* quiz = QuizMngr::Instance()) quiz->SetProgressCatgryImages(loader->categoryTexture);
+    loader->ReadDataForScanTexture();
+    return false;
 }

@@ -1,21 +1,64 @@
 #pragma once
 // The content store's manager. For now it holds the rules that turn a catalogue question into a
-// question-file record; the store's folders, paths and writers join it with the content store.
+// question-file record, and the few store members the question loader calls (folder names and
+// paths, the question-file writer, the character pictures); the rest of the store's folders,
+// writers and downloads join it with the content store.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "content/CampaignData.h"
+#include "content/CampaignsUpdateData.h"
 #include "content/Question.h"
+#include "platform/runtime/Component.h"
 
 namespace spdlog {
 class logger;
 }
 
-class UpdateAPIManager {
+class UpdateAPIManager : public qb::Component {
 public:
     std::string slashText = "/";
+
+    // --- Store members the question loader calls -------------------------------------------
+    static UpdateAPIManager* Instance();
+
+    std::string rootFolderName = "UpdateData";
+    std::string allApiJsonFileName = "api_json";
+    std::string questionFolderName = "Questions";
+    std::string questionFileName = "Question.json";
+    std::string questionImgsFolderName = "QuestionsImgs";
+    std::string questionVideosFolderName = "QuestionsVideos";
+    std::string characterImgsFolderName = "CharactersImgs";
+
+    // Absolute paths, set by SetAllFilesPath.
+    std::string campaingsFileFolderPath;
+    std::string allApiFilePath;
+    std::string quizJsonFilePath;
+    std::string questionImagesPath;
+    std::string questionVideosPath;
+    std::string characterImagesPath;
+
+    bool extraDownloadingScreenShown = false;
+    int extraDownloadingScreenShows = 0;  // times shown
+
+    // The store's root under the persistent folder (created when missing) and every path.
+    void SetAllFilesPath();
+    // Writes every campaign's and language's question file from the catalogue. This copy
+    // fetches no media: it only creates the media folders the files point into.
+    qb::Routine SaveQuestionsToJsonFile(std::shared_ptr<const CampaignsUpdateData> catalogue, bool hardUpdate);
+    // Fetches every character picture of the catalogue. This copy fetches nothing.
+    qb::Routine DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData> catalogue);
+    // The category pictures of the selected campaign from its stored character pictures; true
+    // when the selected campaign is not in the loaded catalogue.
+    bool LoadCharacterImages();
+    void ShowExtraDownloadingScreen() {
+        extraDownloadingScreenShown = true;
+        ++extraDownloadingScreenShows;
+    }
+    void CloseExtraDownloadingScreen() { extraDownloadingScreenShown = false; }
+    // -----------------------------------------------------------------------------------------
 
     // The category code of the campaign character that shows a catalogue category, matched by
     // name: with `selectedLanguage` at position s of the campaign's `translations`, the first
@@ -39,4 +82,8 @@ public:
 
     // "07" -> 7, " 12" -> 12; none for anything that is not a whole decimal number in range.
     static std::optional<int> ParseCategoryCode(std::string_view text);
+
+protected:
+    void onWake() override;
+    void onStart() override;
 };

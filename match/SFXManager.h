@@ -22,6 +22,8 @@ public:
 
     // Plays the track's effect once; the music tracks play nothing this way.
     void PlayOneShotSound(SoundTrack track, bool isBGSFX);
+    // Starts a music track (this copy only notes it).
+    void PlayBGSFX(SoundTrack track);
 
 protected:
     void onWake() override;

@@ -19,7 +19,8 @@ void ScoreCtrl::addToTotal(int points) {
 
 void ScoreCtrl::AddCorrectAnswerScore(bool isNumBtnPressed, bool isAnswerCorrect) {
     if (!isAnswerCorrect) {
-        prevScore_ = totalScore_.value();
+        // Nothing changes, but a record set since the last change gets the total too.
+        addToTotal(0);
         return;
     }
     int points = correctAnswerScoreIncrement;

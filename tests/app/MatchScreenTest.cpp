@@ -58,25 +58,32 @@ TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     EXPECT_TRUE(s.game->isNumberCellBtnPressed);
 
     ASSERT_TRUE(runUntil([&] { return s.quiz->IsQuestionShown(); }));
-    app.step(0.02);  // the screen shows it
     const Question* q = s.quiz->CurrentQuestion();
     ASSERT_NE(q, nullptr);
-    int right = -1;
-    for (std::size_t i = 0; i < q->answers.size(); ++i)
-        if (q->answers[i].isCorrect) right = static_cast<int>(i);
-    ASSERT_GE(right, 0);
-    const auto r = static_cast<std::size_t>(right);
-    EXPECT_EQ(s.screen->answerTexts[r]->text(), q->answers[r].answer.value_or(""));
-    click(s.screen->answerButtons[r]->object());
+    // While the answers type, a click on a button is no answer.
+    click(*s.quiz->answerBtnList[0]);
+    EXPECT_FALSE(s.quiz->AnswerGiven());
+    ASSERT_TRUE(runUntil([&] { return s.quiz->AnswerButtonsOpen(); }));
+    qb::SceneObject* right = nullptr;
+    for (auto* btn : s.quiz->answerBtnList)
+        for (const auto& a : q->answers)
+            if (a.isCorrect && a.answer.value_or("") == QuizMngr::AnswerLabel(*btn)->text()) right = btn;
+    ASSERT_NE(right, nullptr);
+    click(*right);
     EXPECT_TRUE(s.quiz->AnswerGiven());
-    EXPECT_EQ(s.screen->TappedAnswer(), right);
+    EXPECT_EQ(s.quiz->answerBtnObjTemp, right);
     app.step(0.02);
-    EXPECT_EQ(s.screen->answerImages[r]->color(), s.screen->answerRight);
+    EXPECT_EQ(right->get<qb::Image>()->sprite(), s.quiz->correctAnswerHighlightedSprite);
     EXPECT_EQ(s.screen->resultText->text(), "Right!");
     EXPECT_TRUE(drawn->SelectionCircleShown());  // the cell is collected
     // A second click changes nothing.
-    click(s.screen->answerButtons[(r + 1) % q->answers.size()]->object());
-    EXPECT_EQ(s.screen->TappedAnswer(), right);
+    for (auto* btn : s.quiz->answerBtnList)
+        if (btn != right) {
+            click(*btn);
+            break;
+        }
+    EXPECT_EQ(s.quiz->answerBtnObjTemp, right);
+    EXPECT_EQ(s.quiz->userDetailsRef->totalAttemptedQuestions, 1);
 }
 
 TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 namespace matchtest {
 
@@ -88,18 +89,23 @@ void ScriptedPlayer::onFrame() {
         answered_ = false;
     }
     wasShown_ = shown;
-    if (shown && !answered_ && !quiz->AnswerGiven() && now - shownAt_ >= answerDelay) {
+    // The buttons take taps once the answers have been typed.
+    if (shown && !answered_ && quiz->AnswerButtonsOpen() && now - shownAt_ >= answerDelay) {
         answered_ = true;
         const Question* q = quiz->CurrentQuestion();
         Reply a = q ? policy(*q) : Reply::None;
         if (q && a != Reply::None) {
-            int pos = -1;
-            for (std::size_t i = 0; i < q->answers.size(); ++i)
-                if (q->answers[i].isCorrect == (a == Reply::Correct)) {
-                    pos = static_cast<int>(i);
+            for (auto* btn : quiz->answerBtnList) {
+                const auto* label = btn && btn->activeInHierarchy() ? QuizMngr::AnswerLabel(*btn) : nullptr;
+                if (!label) continue;
+                bool right = false;
+                for (const auto& answer : q->answers)
+                    if (answer.isCorrect && answer.answer.value_or("") == label->text()) right = true;
+                if (right == (a == Reply::Correct)) {
+                    quiz->SelectAnswer(btn);
                     break;
                 }
-            if (pos >= 0) quiz->SelectAnswer(pos);
+            }
         }
     }
 
