@@ -352,4 +352,21 @@ TEST_F(Round, EvaluationOnAPreparedTicket) {
     EXPECT_EQ(std::get<std::string>(room.sent[0].arg), qb::json::writeIndented(GameOverMsg(true, "Ana")));
 }
 
+// A bingo of another player came before the master's evaluation: the master ends without a
+// bingo of its own and announces the end with the empty text.
+TEST_F(Round, TheMastersEvaluationAfterAnotherPlayersBingoSendsTheEmptyGameOver) {
+    app.callInto([&] { s.game->FillCells(); });
+    rpc("AddNumberToAllUsersCollectedList", 3,
+        qb::json::writeIndented(CollectedNumsMsg("Cy", "Cy_u3", "cy@x", s.game->ranNumbers)));
+    rpc("GameOver", 3, qb::json::writeIndented(GameOverMsg(true, "Cy")));
+    ASSERT_TRUE(s.game->isGameOver);
+    room.sent.clear();
+    app.callInto([&] { s.game->OnQuestionStageFinished_Delay(); });
+    ASSERT_EQ(room.sent.size(), 1u);
+    EXPECT_EQ(room.sent[0].method, "GameOver");
+    EXPECT_EQ(room.sent[0].target, All);
+    EXPECT_TRUE(room.sent[0].flushed);
+    EXPECT_EQ(std::get<std::string>(room.sent[0].arg), "");
+}
+
 }  // namespace
