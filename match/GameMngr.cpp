@@ -818,7 +818,10 @@ void GameMngr::GameOver(const std::string& data, const MatchPlayer& sender) {
         // the same ordered channel: a true claim always finds them here.
         if (!isLocal(sender)) {
             auto entry = std::find_if(collectedNumsUsersData.begin(), collectedNumsUsersData.end(),
-                                      [&](const CollectedNumsMsg& e) { return e.userInternalName == sender.nickName; });
+                                      [&](const CollectedNumsMsg& e) {
+                                          return e.userInternalName == sender.nickName &&
+                                                 e.userName == bingo->bingoUserName;
+                                      });
             if (entry == collectedNumsUsersData.end() || !canMakeFullTicket(*entry)) {
                 app().log().error("GameOver from {} ignored: the numbers it collected make no full ticket",
                                   sender.nickName);

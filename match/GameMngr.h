@@ -4,6 +4,10 @@
 // question stages, collection, the column and bingo tests, the end and the leave. The room's
 // master client is the authority; everyone else follows its messages, asks again when one is
 // missing and finally decides locally.
+//
+// Errors: what peers send is checked before it is used (its sender, its kind, its values against
+// this match: the pool, a drawn number, a round, the player a request or a record names, the
+// numbers behind a bingo); anything else is logged and dropped, and the loop goes on.
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,5 +1,6 @@
-// The match loop on one client, its room faked: who may send what, the pool and its request,
-// the collected-numbers table, the round sync, the end, and a match played alone.
+// The match loop on one client, its room faked: who may send what, the values the master's
+// messages may carry, the pool and its requests, answers to the sender of a request, the
+// collected-numbers table and bingo claims, the round sync, the end, and a match played alone.
 #include <gtest/gtest.h>
 
 #include "FakeRoom.h"
