@@ -56,9 +56,12 @@ function(qb_headers name)
 endfunction()
 
 # qb_test(name SOURCES ... LIBS ...): a GoogleTest executable whose cases ctest runs one by one.
+# Each case is labelled with the name of the folder that builds it, so that `ctest -L match`
+# runs every test of tests/match/ and tests/sim/match/.
 function(qb_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qb_testsupport GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${label})
 endfunction()

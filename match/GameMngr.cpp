@@ -115,6 +115,18 @@ bool GameMngr::fromMaster(const MatchPlayer& sender, const char* what) const {
     return false;
 }
 
+bool GameMngr::askedBySender(const char* what, const MatchPlayer& asking, const MatchPlayer& sender) const {
+    if (asking.actorNumber == sender.actorNumber) return true;
+    app().log().error("{} from {} (player {}) ignored: it asks for player {} (player {})", what, sender.nickName,
+                      sender.actorNumber, asking.nickName, asking.actorNumber);
+    return false;
+}
+
+bool GameMngr::isLocal(const MatchPlayer& player) const {
+    auto self = localPlayer();
+    return self && self->actorNumber == player.actorNumber;
+}
+
 void GameMngr::send(const std::string& method, MatchTarget target, const MatchArg& arg, bool flush,
                     const std::optional<MatchPlayer>& to) {
     if (auto* net = Network()) {
@@ -138,20 +150,20 @@ void GameMngr::OnRpc(const std::string& method, const MatchPlayer& sender, const
         if (text) ReceiveGeneratedNumbersList(*text, sender);
         else wrong("a text");
     } else if (method == "CallMsgAfterTimeout_ReceiveGeneratedNumbersList") {
-        if (player) CallMsgAfterTimeout_ReceiveGeneratedNumbersList(*player);
+        if (player) CallMsgAfterTimeout_ReceiveGeneratedNumbersList(*player, sender);
         else wrong("a player");
     } else if (method == "ReceiveGeneratedNumber") {
         if (text) ReceiveGeneratedNumber(*text, sender);
         else wrong("a text");
     } else if (method == "CallMsgAfterTimeout_ReceiveGeneratedNumber") {
-        if (player) CallMsgAfterTimeout_ReceiveGeneratedNumber(*player);
+        if (player) CallMsgAfterTimeout_ReceiveGeneratedNumber(*player, sender);
         else wrong("a player");
     } else if (method == "ReceiveQuestionId") {
         if (text) ReceiveQuestionId(*text, sender);
         else if (std::holds_alternative<std::monostate>(arg)) ReceiveQuestionId("", sender);
         else wrong("a text");
     } else if (method == "CallMsgAfterTimeout_ReceiveQuestionId") {
-        if (player) CallMsgAfterTimeout_ReceiveQuestionId(*player);
+        if (player) CallMsgAfterTimeout_ReceiveQuestionId(*player, sender);
         else wrong("a player");
     } else if (method == "ReceiveSyncRoundsNumber") {
         if (number) ReceiveSyncRoundsNumber(*number, sender);
@@ -251,8 +263,12 @@ void GameMngr::FillCells() {
         if (auto* ui = GameUIMngr::Instance()) ui->PutNumsInCells(ranNumbers, emptyCellsIndxs);
         generatedNumbersListReceived = true;
         send("ReceiveGeneratedNumbersList", MatchTarget::All, PoolToJson(ranNumbers), true);
-    } else {
-        poolRequest_ = startRoutine(poolRequest());
+    } else if (!generatedNumbersListReceived) {
+        // A delayed call by name, not a loop routine: the first roll's cancel-all must not end
+        // the asking.
+        poolRequestsSent_ = 0;
+        invokeRepeating("CallMsgAfterTimeout_ReceiveGeneratedNumbersList", kPoolRequestInterval, kPoolRequestInterval,
+                        [this] { poolRequest(); });
     }
 }
 
@@ -353,11 +369,26 @@ qb::Routine GameMngr::rulesAndSetUp() {
     }
     FillCells();
     startRoutine(GenerateNewRandomNum(2.5));
+    setUpDone_ = true;
+    if (heldNumber_) {
+        // Taken as if it came now: its roll cancels the delayed draw just started.
+        auto held = *heldNumber_;
+        heldNumber_.reset();
+        if (!over() && allowReceiveGeneratedNum) takeNumber(held);
+    }
 }
 
-qb::Routine GameMngr::poolRequest() {
-    co_await qb::waitSeconds(2);
-    if (generatedNumbersListReceived) co_return;
+void GameMngr::poolRequest() {
+    if (generatedNumbersListReceived || over()) {
+        cancelInvoke("CallMsgAfterTimeout_ReceiveGeneratedNumbersList");
+        return;
+    }
+    if (poolRequestsSent_ >= kPoolRequests) {
+        cancelInvoke("CallMsgAfterTimeout_ReceiveGeneratedNumbersList");
+        app().log().error("no number pool came after {} requests: this client plays without a ticket", poolRequestsSent_);
+        return;
+    }
+    ++poolRequestsSent_;
     if (auto self = localPlayer()) send("CallMsgAfterTimeout_ReceiveGeneratedNumbersList", MatchTarget::All, *self, true);
 }
 
@@ -586,29 +617,51 @@ qb::Routine GameMngr::DisconnectUserQuitOrStartNewGame(bool isQuitting) {
 void GameMngr::ReceiveGeneratedNumbersList(const std::string& data, const MatchPlayer& sender) {
     if (!fromMaster(sender, "ReceiveGeneratedNumbersList")) return;
     if (generatedNumbersListReceived) return;
-    stopRoutine(poolRequest_);
-    generatedNumbersListReceived = true;
     auto pool = qb::json::read<std::vector<int>>(data);
-    ranNumbers = pool.ok() ? pool.value : std::vector<int>{};
-    if (!ranNumbers.empty()) {
-        FindEmptyCells();
-        if (auto* ui = GameUIMngr::Instance()) ui->PutNumsInCells(ranNumbers, emptyCellsIndxs);
-    } else {
+    if (!pool.ok() || pool.value.empty()) {
         app().log().error(
             "ReceiveGeneratedNumbersList() error in {} (GameMngr)\nreceived rand nums list from the master-client is "
             "null or empty",
             object().name());
+        return;
     }
+    // A pool that cannot be this match's is refused; the asking goes on and a sound copy can
+    // still be taken.
+    if (auto fault = poolFault(pool.value); !fault.empty()) {
+        app().log().error("ReceiveGeneratedNumbersList from {} refused: {}", sender.nickName, fault);
+        return;
+    }
+    cancelInvoke("CallMsgAfterTimeout_ReceiveGeneratedNumbersList");
+    generatedNumbersListReceived = true;
+    ranNumbers = pool.value;
+    FindEmptyCells();
+    if (auto* ui = GameUIMngr::Instance()) ui->PutNumsInCells(ranNumbers, emptyCellsIndxs);
     emptyCellsNumbers.clear();
     for (int n = 1; n <= maxPossibleGeneratedNumber; ++n)
         if (!contains(ranNumbers, n)) emptyCellsNumbers.push_back(n);
 }
 
-void GameMngr::CallMsgAfterTimeout_ReceiveGeneratedNumbersList(const MatchPlayer& asking) {
+std::string GameMngr::poolFault(const std::vector<int>& pool) const {
+    const int n = maxPossibleGeneratedNumber;
+    const auto size = static_cast<std::size_t>(n - std::min(numOfEmptyCells, n));
+    if (pool.size() != size) return "it holds " + std::to_string(pool.size()) + " numbers, not " + std::to_string(size);
+    std::vector<bool> seen(static_cast<std::size_t>(n) + 1, false);
+    for (int v : pool) {
+        if (v < 1 || v > n) return "the number " + std::to_string(v) + " is outside 1 to " + std::to_string(n);
+        if (seen[static_cast<std::size_t>(v)]) return "the number " + std::to_string(v) + " is in it twice";
+        seen[static_cast<std::size_t>(v)] = true;
+    }
+    return {};
+}
+
+void GameMngr::CallMsgAfterTimeout_ReceiveGeneratedNumbersList(const MatchPlayer& asking, const MatchPlayer& sender) {
+    if (!askedBySender("CallMsgAfterTimeout_ReceiveGeneratedNumbersList", asking, sender)) return;
     // The request comes 2 s into the pool wait, before the builder's first draw (2.5 s): waiting
-    // for a draw here would leave the asking client without a ticket for the whole match.
-    if (!initRanNumsListCreator) return;
-    send("ReceiveGeneratedNumbersList", MatchTarget::Player, PoolToJson(ranNumbers), true, asking);
+    // for a draw here would leave the asking client without a ticket for the whole match. A
+    // master that took the pool over from its builder answers as well.
+    const bool holdsPool = initRanNumsListCreator || (IsMasterClient() && generatedNumbersListReceived);
+    if (!holdsPool || ranNumbers.empty() || isLocal(sender)) return;
+    send("ReceiveGeneratedNumbersList", MatchTarget::Player, PoolToJson(ranNumbers), true, sender);
 }
 
 void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer& sender) {
@@ -620,14 +673,29 @@ void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer
         app().log().error("Can't parse GeneratedRandNumMsg in ReceiveGeneratedNumber(): {}", msg.error);
         return;
     }
-    ranGeneratedNumberMsgCached = msg.value;
+    if (msg.value.ranNum < 1 || msg.value.ranNum > maxPossibleGeneratedNumber) {
+        app().log().error("ReceiveGeneratedNumber from {} refused: the number {} is outside 1 to {}", sender.nickName,
+                          msg.value.ranNum, maxPossibleGeneratedNumber);
+        return;
+    }
+    if (!setUpDone_) {
+        app().log().info("number {} held until the set-up has run", msg.value.ranNum);
+        heldNumber_ = msg.value;
+        return;
+    }
+    takeNumber(msg.value);
+}
+
+void GameMngr::takeNumber(const GeneratedRandNumMsg& draw) {
+    ranGeneratedNumberMsgCached = draw;
     MessageBus::Publish(app(), RXMsg::Create(this, MSG_ID::NEW_RAN_NUM_GENERATED));
     StartRotateRobotHead(*ranGeneratedNumberMsgCached);
 }
 
-void GameMngr::CallMsgAfterTimeout_ReceiveGeneratedNumber(const MatchPlayer& asking) {
+void GameMngr::CallMsgAfterTimeout_ReceiveGeneratedNumber(const MatchPlayer& asking, const MatchPlayer& sender) {
+    if (!askedBySender("CallMsgAfterTimeout_ReceiveGeneratedNumber", asking, sender)) return;
     if (!ranGeneratedNumberMsgCached) return;
-    send("ReceiveGeneratedNumber", MatchTarget::Player, qb::json::writeIndented(*ranGeneratedNumberMsgCached), false, asking);
+    send("ReceiveGeneratedNumber", MatchTarget::Player, qb::json::writeIndented(*ranGeneratedNumberMsgCached), false, sender);
 }
 
 void GameMngr::ReceiveQuestionId(const std::string& data, const MatchPlayer& sender) {
@@ -641,13 +709,19 @@ void GameMngr::ReceiveQuestionId(const std::string& data, const MatchPlayer& sen
     ShowQuestionView(std::make_shared<QuestionRecvFormat>(q.value));
 }
 
-void GameMngr::CallMsgAfterTimeout_ReceiveQuestionId(const MatchPlayer& asking) {
+void GameMngr::CallMsgAfterTimeout_ReceiveQuestionId(const MatchPlayer& asking, const MatchPlayer& sender) {
+    if (!askedBySender("CallMsgAfterTimeout_ReceiveQuestionId", asking, sender)) return;
     if (!questSelectedDetailsCached) return;
-    send("ReceiveQuestionId", MatchTarget::Player, qb::json::writeIndented(*questSelectedDetailsCached), true, asking);
+    send("ReceiveQuestionId", MatchTarget::Player, qb::json::writeIndented(*questSelectedDetailsCached), true, sender);
 }
 
 void GameMngr::ReceiveSyncRoundsNumber(int newRoundNum, const MatchPlayer& sender) {
     if (!fromMaster(sender, "ReceiveSyncRoundsNumber")) return;
+    if (newRoundNum < 0 || newRoundNum > std::max(0, maxNumOfNewRanNumGenerations)) {
+        app().log().error("ReceiveSyncRoundsNumber from {} refused: the round {} is outside 0 to {}", sender.nickName,
+                          newRoundNum, maxNumOfNewRanNumGenerations);
+        return;
+    }
     if (newRoundNum == curNumOfNewRanNumGenerations) return;
     curNumOfNewRanNumGenerations = newRoundNum;
     if (auto* ui = GameUIMngr::Instance()) ui->UpdateNumberOfGenerations(curNumOfNewRanNumGenerations, maxNumOfNewRanNumGenerations);
@@ -676,8 +750,11 @@ void GameMngr::AddNumberToAllUsersCollectedList(const std::string& data, const M
                           msg.value.userInternalName.value_or("(none)"));
         return;
     }
+    // The nick name is the sender's (checked above): naming another player's name and e-mail
+    // makes an entry of one's own instead of overwriting theirs.
     auto it = std::find_if(collectedNumsUsersData.begin(), collectedNumsUsersData.end(), [&](const CollectedNumsMsg& e) {
-        return e.userName == msg.value.userName && e.email == msg.value.email;
+        return e.userName == msg.value.userName && e.email == msg.value.email &&
+               e.userInternalName == msg.value.userInternalName;
     });
     if (it != collectedNumsUsersData.end()) it->UpdateData(msg.value);
     else collectedNumsUsersData.push_back(std::move(msg.value));
@@ -713,6 +790,18 @@ void GameMngr::UpdateAllUsersCollectedNumsData() {
     }
 }
 
+bool GameMngr::canMakeFullTicket(const CollectedNumsMsg& entry) const {
+    const auto& held = entry.collectedNumbers;
+    if (!ranNumbers.empty())
+        return std::all_of(ranNumbers.begin(), ranNumbers.end(), [&](int n) { return contains(held, n); });
+    // Without the pool: at least as many distinct numbers of the game as a pool holds.
+    const int n = maxPossibleGeneratedNumber;
+    std::unordered_set<int> distinct;
+    for (int v : held)
+        if (v >= 1 && v <= n) distinct.insert(v);
+    return n > 0 && static_cast<int>(distinct.size()) >= n - std::min(numOfEmptyCells, n);
+}
+
 void GameMngr::GameOver(const std::string& data, const MatchPlayer& sender) {
     std::optional<GameOverMsg> bingo;
     if (!data.empty()) {
@@ -724,6 +813,20 @@ void GameMngr::GameOver(const std::string& data, const MatchPlayer& sender) {
             app().log().error("GameOver from {} ignored: it announces the bingo of {}", sender.nickName,
                               bingo->bingoUserName.value_or("(none)"));
             return;
+        }
+        // Every claimant sends its collected numbers at its stage end, before its evaluation, on
+        // the same ordered channel: a true claim always finds them here.
+        if (!isLocal(sender)) {
+            auto entry = std::find_if(collectedNumsUsersData.begin(), collectedNumsUsersData.end(),
+                                      [&](const CollectedNumsMsg& e) {
+                                          return e.userInternalName == sender.nickName &&
+                                                 e.userName == bingo->bingoUserName;
+                                      });
+            if (entry == collectedNumsUsersData.end() || !canMakeFullTicket(*entry)) {
+                app().log().error("GameOver from {} ignored: the numbers it collected make no full ticket",
+                                  sender.nickName);
+                return;
+            }
         }
     } else if (!fromMaster(sender, "GameOver")) {
         return;

@@ -4,6 +4,10 @@
 // question stages, collection, the column and bingo tests, the end and the leave. The room's
 // master client is the authority; everyone else follows its messages, asks again when one is
 // missing and finally decides locally.
+//
+// Errors: what peers send is checked before it is used (its sender, its kind, its values against
+// this match: the pool, a drawn number, a round, the player a request or a record names, the
+// numbers behind a bingo); anything else is logged and dropped, and the loop goes on.
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +43,9 @@ public:
     bool prevAnswerCorrect = false;
     bool allowSelectNumberOnTicket = false;
     bool allowReceiveGeneratedNum = true;
-    bool allowReceiveQuestionIdMsgs = true;
+    // Set by every find window's end: a selector that comes before this client's first window
+    // has ended must not cut that window short.
+    bool allowReceiveQuestionIdMsgs = false;
     bool isCountdownShown = false;
     bool initRanNumsListCreator = false;
     bool isBingo = false;
@@ -106,11 +112,13 @@ public:
     void OnRpc(const std::string& method, const MatchPlayer& sender, const MatchArg& arg);
 
     void ReceiveGeneratedNumbersList(const std::string& data, const MatchPlayer& sender);
-    void CallMsgAfterTimeout_ReceiveGeneratedNumbersList(const MatchPlayer& asking);
+    // The three requests are answered to their sender, and only when the player they name is
+    // the sender: nobody can have the master resend to a third player.
+    void CallMsgAfterTimeout_ReceiveGeneratedNumbersList(const MatchPlayer& asking, const MatchPlayer& sender);
     void ReceiveGeneratedNumber(const std::string& data, const MatchPlayer& sender);
-    void CallMsgAfterTimeout_ReceiveGeneratedNumber(const MatchPlayer& asking);
+    void CallMsgAfterTimeout_ReceiveGeneratedNumber(const MatchPlayer& asking, const MatchPlayer& sender);
     void ReceiveQuestionId(const std::string& data, const MatchPlayer& sender);
-    void CallMsgAfterTimeout_ReceiveQuestionId(const MatchPlayer& asking);
+    void CallMsgAfterTimeout_ReceiveQuestionId(const MatchPlayer& asking, const MatchPlayer& sender);
     void ReceiveSyncRoundsNumber(int newRoundNum, const MatchPlayer& sender);
     void AddNumberToAllUsersCollectedList(const std::string& data, const MatchPlayer& sender);
     void GameOver(const std::string& data, const MatchPlayer& sender);
@@ -121,6 +129,11 @@ public:
     // Wire forms.
     static std::string PoolToJson(const std::vector<int>& pool);
 
+    // Pool requests go out every kPoolRequestInterval seconds until a pool arrives, at most
+    // kPoolRequests times.
+    static constexpr double kPoolRequestInterval = 2;
+    static constexpr int kPoolRequests = 15;
+
 protected:
     void onWake() override;
     void onStart() override;
@@ -129,13 +142,19 @@ protected:
 private:
     bool over() const { return isGameOver || isBingo; }
     bool fromMaster(const MatchPlayer& sender, const char* what) const;
+    bool askedBySender(const char* what, const MatchPlayer& asking, const MatchPlayer& sender) const;
+    bool isLocal(const MatchPlayer& player) const;
+    // Why a pool from the master cannot be this match's pool; empty when it can.
+    std::string poolFault(const std::vector<int>& pool) const;
+    bool canMakeFullTicket(const CollectedNumsMsg& entry) const;
+    void takeNumber(const GeneratedRandNumMsg& draw);
     void send(const std::string& method, MatchTarget target, const MatchArg& arg, bool flush,
               const std::optional<MatchPlayer>& to = std::nullopt);
     std::optional<MatchPlayer> localPlayer() const;
     void handleBus(const std::shared_ptr<RXMsg>& msg);
     void cancelLoopRoutines();
     qb::Routine rulesAndSetUp();
-    qb::Routine poolRequest();
+    void poolRequest();
     qb::Routine numberWait();
     qb::Routine findWindow();
     qb::Routine fakeWindow();
@@ -145,7 +164,11 @@ private:
     void askStep();
     bool poolHolds(int n) const;
 
-    qb::RoutineHandle poolRequest_;
+    int poolRequestsSent_ = 0;
+    // A number that comes before Set-up has run waits for it: its roll's cancel-all would stop
+    // the rules wait and the set-up, and the ticket would never be filled.
+    bool setUpDone_ = false;
+    std::optional<GeneratedRandNumMsg> heldNumber_;
     bool rolledSinceStageEnd_ = false;  // a roll began after the last question stage ended
     std::unique_ptr<RoomMatchNetwork> roomNet_;
 };

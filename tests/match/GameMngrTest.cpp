@@ -1,62 +1,23 @@
-// The match loop on one client, its room faked: who may send what, the pool and its request,
-// the collected-numbers table, the round sync, the end, and a match played alone.
+// The match loop on one client, its room faked: who may send what, the values the master's
+// messages may carry, the pool and its requests, answers to the sender of a request, the
+// collected-numbers table and bingo claims, the round sync, the end, and a match played alone.
 #include <gtest/gtest.h>
 
+#include "FakeRoom.h"
 #include "MatchTestScene.h"
 #include "match/MessageBus.h"
 #include "platform/ui/Input.h"
 
 namespace {
 
-struct Sent {
-    std::string method;
-    MatchTarget target;
-    MatchArg arg;
-    std::optional<MatchPlayer> to;
-};
+using matchtest::FakeRoom;
 
-class FakeRoom : public MatchNetwork {
-public:
-    std::vector<MatchPlayer> players{{1, "Ana_id3"}, {2, "Bo_u2"}, {3, "Cy_u3"}};
-    int localActor = 1;
-    int masterActor = 1;
-    std::vector<Sent> sent;
-    int flushes = 0;
-    bool inRoom = true;
-    bool leaveAtOnce = true;  // false: the service takes its time to confirm the leave
-
-    bool IsMasterClient() const override { return localActor == masterActor; }
-    std::vector<MatchPlayer> PlayerList() const override { return players; }
-    std::optional<MatchPlayer> LocalPlayer() const override { return byActor(localActor); }
-    std::optional<MatchPlayer> MasterClient() const override { return byActor(masterActor); }
-    void Rpc(const std::string& m, MatchTarget t, const MatchArg& a, const std::optional<MatchPlayer>& to) override {
-        sent.push_back({m, t, a, to});
-    }
-    void SendOutgoingCommands() override { ++flushes; }
-    void LeaveRoom() override {
-        ++leaves;
-        if (leaveAtOnce) inRoom = false;
-    }
-    int leaves = 0;
-    void LeaveLobby() override {}
-    bool InRoom() const override { return inRoom; }
-
-    std::optional<MatchPlayer> byActor(int a) const {
-        for (const auto& p : players)
-            if (p.actorNumber == a) return p;
-        return std::nullopt;
-    }
-    MatchPlayer player(int a) const { return *byActor(a); }
-    std::vector<Sent> named(const std::string& m) const {
-        std::vector<Sent> out;
-        for (const auto& s : sent)
-            if (s.method == m) out.push_back(s);
-        return out;
-    }
-};
+// A pool as the master sends it: 20 distinct numbers of 1 to 28, shuffled.
+const std::vector<int> kPool{3, 17, 8, 25, 1, 12, 20, 6, 28, 14, 9, 22, 5, 19, 11, 27, 2, 16, 24, 10};
 
 struct Loop : ::testing::Test {
     Loop() : app(qb::AppOptions{.name = "loop", .seed = 5, .consoleLogLevel = "off"}) {
+        room.clock = &app;
         MatchNetwork::Set(app, &room);
         s = matchtest::BuildMatchScene(app, {.userName = "Ana", .viewId = 0});
         log = &app.captureLog();
@@ -68,18 +29,33 @@ struct Loop : ::testing::Test {
         s.game->OnRpc(method, room.player(from), arg);
     }
     static std::string text(const GeneratedRandNumMsg& m) { return qb::json::writeIndented(m); }
+    // Sets the start flag; the loop takes it in the next frame, which is time 0 of `runTo`.
+    void start() {
+        s.globals->isGameStarted = true;
+        t0 = app.time() + 0.02;
+    }
+    void runTo(double t) {
+        while (app.time() - t0 < t - 1e-6) app.step(0.02);
+    }
+    // Through the rules and the set-up (8 s), before the first draw start.
+    void throughSetUp() {
+        start();
+        runTo(8.1);
+    }
 
     FakeRoom room;
     qb::App app;
     matchtest::MatchScene s;
     qb::LogCapture* log = nullptr;
+    double t0 = 0;
 };
 
 TEST_F(Loop, OnlyTheMastersPoolNumbersSelectorsAndSyncCount) {
     room.localActor = 2;  // this client is not the master (actor 1 is)
+    throughSetUp();
     s.game->allowReceiveQuestionIdMsgs = true;
-    const std::string pool = GameMngr::PoolToJson({5, 6, 7});
-    const std::string number = text({5, true});
+    const std::string pool = GameMngr::PoolToJson(kPool);
+    const std::string number = text({kPool[0], true});
     const std::string selector = "{\"questID\": 0, \"categoryID\": 1, \"categoryCode\": 2}";
 
     rpc("ReceiveGeneratedNumbersList", 3, pool);
@@ -95,26 +71,91 @@ TEST_F(Loop, OnlyTheMastersPoolNumbersSelectorsAndSyncCount) {
     EXPECT_EQ(log->count("only the master client sends it"), 5u);
 
     rpc("ReceiveGeneratedNumbersList", 1, pool);
-    EXPECT_EQ(s.game->ranNumbers, (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(s.game->ranNumbers, kPool);
     rpc("ReceiveGeneratedNumber", 1, number);
-    EXPECT_EQ(s.game->curRanNumber, 5);
+    EXPECT_EQ(s.game->curRanNumber, kPool[0]);
     rpc("ReceiveSyncRoundsNumber", 1, 9);
     EXPECT_EQ(s.game->curNumOfNewRanNumGenerations, 9);
     rpc("ReceiveQuestionId", 1, selector);
     EXPECT_TRUE(s.quiz->IsQuestionShown());
 }
 
-TEST_F(Loop, BingoOnlyFromThePlayerItNamesCollectedNumbersOnlyFromTheirOwner) {
+// What the master sends is refused unless it can belong to this match: the pool exactly 20
+// distinct numbers of 1 to 28, a drawn number of 1 to 28, a round of 0 to the limit.
+TEST_F(Loop, ValuesFromTheMasterOutsideTheMatchAreRefused) {
     room.localActor = 2;
+    throughSetUp();
+    auto with = [](std::vector<int> pool, std::size_t at, int value) {
+        pool[at] = value;
+        return GameMngr::PoolToJson(pool);
+    };
+    std::vector<int> longer = kPool;
+    longer.push_back(4);
+    const struct {
+        const char* name;
+        const char* method;
+        MatchArg arg;
+        const char* logged;
+    } cases[] = {
+        {"pool of 19", "ReceiveGeneratedNumbersList", GameMngr::PoolToJson({kPool.begin(), kPool.end() - 1}),
+         "it holds 19 numbers, not 20"},
+        {"pool of 21", "ReceiveGeneratedNumbersList", GameMngr::PoolToJson(longer), "it holds 21 numbers, not 20"},
+        {"a number twice", "ReceiveGeneratedNumbersList", with(kPool, 5, kPool[0]), "the number 3 is in it twice"},
+        {"a number 0", "ReceiveGeneratedNumbersList", with(kPool, 7, 0), "the number 0 is outside 1 to 28"},
+        {"a number 29", "ReceiveGeneratedNumbersList", with(kPool, 7, 29), "the number 29 is outside 1 to 28"},
+        {"empty pool", "ReceiveGeneratedNumbersList", GameMngr::PoolToJson({}),
+         "received rand nums list from the master-client is null or empty"},
+        {"drawn 0", "ReceiveGeneratedNumber", text({0, false}), "the number 0 is outside 1 to 28"},
+        {"drawn 29", "ReceiveGeneratedNumber", text({29, true}), "the number 29 is outside 1 to 28"},
+        {"drawn -3", "ReceiveGeneratedNumber", text({-3, false}), "the number -3 is outside 1 to 28"},
+        {"round -1", "ReceiveSyncRoundsNumber", -1, "the round -1 is outside 0 to 28"},
+        {"round 29", "ReceiveSyncRoundsNumber", 29, "the round 29 is outside 0 to 28"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        rpc(c.method, 1, c.arg);
+        EXPECT_EQ(log->count(c.logged), 1u);
+        EXPECT_FALSE(s.game->generatedNumbersListReceived);
+        EXPECT_TRUE(s.ui->numBtnsList.empty());
+        EXPECT_FALSE(s.game->ranGeneratedNumberMsgCached);
+        EXPECT_EQ(s.game->curRanNumber, -1);
+        EXPECT_EQ(s.game->curNumOfNewRanNumGenerations, 0);
+    }
+    // The edges are taken.
+    rpc("ReceiveSyncRoundsNumber", 1, 28);
+    EXPECT_EQ(s.game->curNumOfNewRanNumGenerations, 28);
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
+    EXPECT_TRUE(s.game->generatedNumbersListReceived);
+    EXPECT_EQ(s.ui->numBtnsList.size(), 20u);
+    rpc("ReceiveGeneratedNumber", 1, text({28, true}));
+    EXPECT_EQ(s.game->curRanNumber, 28);
+}
+
+TEST_F(Loop, BingoOnlyFromThePlayerItNamesWithTheNumbersOfAFullTicket) {
+    room.localActor = 2;
+    throughSetUp();
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
     const std::string cyBingo = qb::json::writeIndented(GameOverMsg(true, "Cy"));
+    auto cyCollected = [&](std::vector<int> nums) {
+        rpc("AddNumberToAllUsersCollectedList", 3, qb::json::writeIndented(CollectedNumsMsg("Cy", "Cy_u3", "cy@x", nums)));
+    };
     rpc("GameOver", 2, cyBingo);  // Bo announces Cy's bingo
     rpc("GameOver", 1, cyBingo);  // even the master may not
-    EXPECT_FALSE(s.game->isGameOver);
     EXPECT_EQ(log->count("it announces the bingo of Cy"), 2u);
     rpc("AddNumberToAllUsersCollectedList", 3, qb::json::writeIndented(CollectedNumsMsg("Bo", "Bo_u2", "bo@x", {1})));
     EXPECT_TRUE(s.game->collectedNumsUsersData.empty());
     EXPECT_EQ(log->count("it names the player Bo_u2"), 1u);
 
+    // Cy's own claim, before Cy has said what it collected, and with one pool number missing.
+    rpc("GameOver", 3, cyBingo);
+    cyCollected({kPool.begin(), kPool.end() - 1});
+    rpc("GameOver", 3, cyBingo);
+    EXPECT_EQ(log->count("GameOver from Cy_u3 ignored: the numbers it collected make no full ticket"), 2u);
+    EXPECT_FALSE(s.game->isGameOver);
+    EXPECT_FALSE(s.ui->bottomPopupBingoShown);
+
+    cyCollected(kPool);
     rpc("GameOver", 3, cyBingo);
     EXPECT_TRUE(s.game->isGameOver);
     EXPECT_EQ(s.ui->bottomPopupBingoText, "Cy   BINGO");
@@ -123,6 +164,8 @@ TEST_F(Loop, BingoOnlyFromThePlayerItNamesCollectedNumbersOnlyFromTheirOwner) {
 
 TEST_F(Loop, ArgumentsOfTheWrongKindAndBadTextChangeNothing) {
     room.localActor = 2;
+    throughSetUp();
+    log->clear();
     const struct {
         const char* method;
         MatchArg arg;
@@ -144,23 +187,23 @@ TEST_F(Loop, ArgumentsOfTheWrongKindAndBadTextChangeNothing) {
     EXPECT_TRUE(s.game->collectedNumsUsersData.empty());
     EXPECT_EQ(log->count("Can't parse GeneratedRandNumMsg in ReceiveGeneratedNumber()"), 2u);
     EXPECT_EQ(log->countAtLeast(spdlog::level::err), 8u);  // an absent selector is ignored quietly
-    // A pool that is no list counts as empty: nothing numbered, every number set aside.
+    // A pool that is no list is refused like an empty one: nothing numbered, nothing taken.
     rpc("ReceiveGeneratedNumbersList", 1, std::string("{\"pool\": [1]}"));
     EXPECT_EQ(log->count("received rand nums list from the master-client is null or empty"), 1u);
     EXPECT_TRUE(s.ui->numBtnsList.empty());
-    EXPECT_EQ(s.game->emptyCellsNumbers.size(), 28u);
+    EXPECT_FALSE(s.game->generatedNumbersListReceived);
 }
 
 TEST_F(Loop, PoolIsTakenOnceAndItsBuilderAnswersRequests) {
-    s.globals->isGameStarted = true;
-    app.run(8.1, 0.02);  // rules, then the set-up: the master builds and sends the pool
+    start();
+    runTo(8.1);  // rules, then the set-up: the master builds and sends the pool
     ASSERT_TRUE(s.game->initRanNumsListCreator);
     auto pools = room.named("ReceiveGeneratedNumbersList");
     ASSERT_EQ(pools.size(), 1u);
     EXPECT_EQ(pools[0].target, MatchTarget::All);
     const auto mine = s.game->ranNumbers;
     rpc("ReceiveGeneratedNumbersList", 1, std::get<std::string>(pools[0].arg));  // its own copy comes back
-    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson({1, 2}));
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
     EXPECT_EQ(s.game->ranNumbers, mine);
 
     // The builder answers a pool request at once, even before its first draw.
@@ -175,16 +218,58 @@ TEST_F(Loop, PoolIsTakenOnceAndItsBuilderAnswersRequests) {
 
 TEST_F(Loop, AClientWhosePoolArrivesInTimeAsksForNothing) {
     room.localActor = 2;
-    s.globals->isGameStarted = true;
-    app.run(9, 0.02);
-    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson({3, 4, 5}));
-    app.run(3, 0.02);
+    start();
+    runTo(9);
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
+    runTo(20);
     EXPECT_TRUE(room.named("CallMsgAfterTimeout_ReceiveGeneratedNumbersList").empty());
     EXPECT_TRUE(room.named("ReceiveGeneratedNumbersList").empty());  // not the builder: sends none
 }
 
+// A lost pool, a lost answer or a master that hands over before answering: the client asks
+// every 2 s, through its first rolls, until a pool comes, and stops after the last request.
+TEST_F(Loop, APoolIsAskedForUntilOneArrives) {
+    room.localActor = 2;
+    start();
+    runTo(10.6);
+    rpc("ReceiveGeneratedNumber", 1, text({kPool[0], true}));  // a roll cancels every loop routine
+    runTo(8 + GameMngr::kPoolRequestInterval * GameMngr::kPoolRequests + 5);
+    const auto asked = room.named("CallMsgAfterTimeout_ReceiveGeneratedNumbersList");
+    ASSERT_EQ(asked.size(), static_cast<std::size_t>(GameMngr::kPoolRequests));
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        EXPECT_NEAR(asked[k].at - t0, 8 + 2.0 * static_cast<double>(k + 1), 0.021) << k;
+        EXPECT_EQ(asked[k].target, MatchTarget::All);
+        EXPECT_TRUE(asked[k].flushed);
+        EXPECT_EQ(std::get<MatchPlayer>(asked[k].arg), room.player(2));
+    }
+    EXPECT_EQ(log->count("no number pool came after 15 requests"), 1u);
+}
+
+TEST_F(Loop, AskingStopsWithThePoolAndANewMasterAnswersFromThePoolItTook) {
+    room.localActor = 2;
+    start();
+    runTo(13);  // asked at 10 and 12
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
+    runTo(30);
+    EXPECT_EQ(room.named("CallMsgAfterTimeout_ReceiveGeneratedNumbersList").size(), 2u);
+
+    // Bo asks itself (the request goes to everybody): no answer. Not master yet: no answer.
+    rpc("CallMsgAfterTimeout_ReceiveGeneratedNumbersList", 2, room.player(2));
+    rpc("CallMsgAfterTimeout_ReceiveGeneratedNumbersList", 3, room.player(3));
+    EXPECT_TRUE(room.named("ReceiveGeneratedNumbersList").empty());
+    room.masterActor = 2;  // the builder left before answering Cy
+    rpc("CallMsgAfterTimeout_ReceiveGeneratedNumbersList", 3, room.player(3));
+    const auto answers = room.named("ReceiveGeneratedNumbersList");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].target, MatchTarget::Player);
+    EXPECT_EQ(answers[0].to, room.player(3));
+    EXPECT_TRUE(answers[0].flushed);
+    EXPECT_EQ(std::get<std::string>(answers[0].arg), GameMngr::PoolToJson(kPool));
+}
+
 TEST_F(Loop, ANumberIsTakenOnlyWhileTheClientWaitsForOne) {
     room.localActor = 2;
+    throughSetUp();
     s.game->allowReceiveGeneratedNum = false;  // between a pool number's roll and the stage's end
     rpc("ReceiveGeneratedNumber", 1, text({9, true}));
     EXPECT_NE(s.game->curRanNumber, 9);
@@ -196,21 +281,35 @@ TEST_F(Loop, ANumberIsTakenOnlyWhileTheClientWaitsForOne) {
     EXPECT_EQ(s.game->curRanNumber, 9);
 }
 
-TEST_F(Loop, RequestsAreAnsweredFromWhatTheClientHolds) {
+// The three requests name the asking player; the answer goes to the player the service stamped
+// as the sender, and a request that names somebody else is dropped.
+TEST_F(Loop, RequestsAreAnsweredToTheirSenderFromWhatTheClientHolds) {
     rpc("CallMsgAfterTimeout_ReceiveGeneratedNumber", 2, room.player(2));
     rpc("CallMsgAfterTimeout_ReceiveQuestionId", 2, room.player(2));
     EXPECT_TRUE(room.sent.empty());
     s.game->ranGeneratedNumberMsgCached = GeneratedRandNumMsg(12, false);
     s.game->questSelectedDetailsCached = std::make_shared<QuestionRecvFormat>();
-    const int flushes = room.flushes;
+    s.game->initRanNumsListCreator = true;
+    s.game->ranNumbers = kPool;
+
+    for (const char* method : {"CallMsgAfterTimeout_ReceiveGeneratedNumbersList", "CallMsgAfterTimeout_ReceiveGeneratedNumber",
+                               "CallMsgAfterTimeout_ReceiveQuestionId"})
+        rpc(method, 3, room.player(2));  // Cy asks on Bo's behalf
+    EXPECT_TRUE(room.sent.empty());
+    EXPECT_EQ(log->count("from Cy_u3 (player 3) ignored: it asks for player Bo_u2 (player 2)"), 3u);
+
     rpc("CallMsgAfterTimeout_ReceiveGeneratedNumber", 2, room.player(2));
-    EXPECT_EQ(room.flushes, flushes);  // the number answer is not flushed
     rpc("CallMsgAfterTimeout_ReceiveQuestionId", 2, room.player(2));
-    EXPECT_EQ(room.flushes, flushes + 1);
     ASSERT_EQ(room.sent.size(), 2u);
     EXPECT_EQ(room.sent[0].method, "ReceiveGeneratedNumber");
     EXPECT_EQ(std::get<std::string>(room.sent[0].arg), text({12, false}));
-    EXPECT_EQ(room.sent[1].to, room.player(2));
+    EXPECT_FALSE(room.sent[0].flushed);  // the number answer is not flushed
+    EXPECT_EQ(room.sent[1].method, "ReceiveQuestionId");
+    EXPECT_TRUE(room.sent[1].flushed);
+    for (const auto& sent : room.sent) {
+        EXPECT_EQ(sent.target, MatchTarget::Player);
+        EXPECT_EQ(sent.to, room.player(2));
+    }
 }
 
 TEST_F(Loop, CollectedNumbersTable) {
@@ -226,15 +325,20 @@ TEST_F(Loop, CollectedNumbersTable) {
     rpc("AddNumberToAllUsersCollectedList", 3, msg("Bo", "Cy_u3", "bo@y", {4}));  // same name, other e-mail
     ASSERT_EQ(s.game->collectedNumsUsersData.size(), 3u);
     EXPECT_EQ(s.game->collectedNumbersByAllUsers, std::vector<int>{4});
-    rpc("AddNumberToAllUsersCollectedList", 3, msg("Bo", "Cy_u3", "bo@x", {4, 5, 6}));  // Bo's name and e-mail
+    rpc("AddNumberToAllUsersCollectedList", 2, msg("Bo", "Bo_u2", "bo@x", {4, 5, 6}));  // Bo again: its entry
     ASSERT_EQ(s.game->collectedNumsUsersData.size(), 3u);
-    EXPECT_EQ(s.game->collectedNumsUsersData[1].userInternalName, "Cy_u3");
     EXPECT_EQ(s.game->collectedNumsUsersData[1].collectedNumbers, (std::vector<int>{4, 5, 6}));
+    // Cy names Bo's name and e-mail: an entry of Cy's own, Bo's stays Bo's.
+    rpc("AddNumberToAllUsersCollectedList", 3, msg("Bo", "Cy_u3", "bo@x", {}));
+    ASSERT_EQ(s.game->collectedNumsUsersData.size(), 4u);
+    EXPECT_EQ(s.game->collectedNumsUsersData[1].userInternalName, "Bo_u2");
+    EXPECT_EQ(s.game->collectedNumsUsersData[1].collectedNumbers, (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(s.game->collectedNumsUsersData[3].userInternalName, "Cy_u3");
 
-    // Cy leaves: its entry goes at the next message, and what the others hold counts from then.
+    // Cy leaves: its entries go at the next messages, and what the others hold counts from then.
     room.players.pop_back();
     rpc("AddNumberToAllUsersCollectedList", 1, msg("Ana", "Ana_id3", "ana@x", {4, 5, 6}));
-    EXPECT_EQ(s.game->collectedNumsUsersData.size(), 1u);
+    EXPECT_EQ(s.game->collectedNumsUsersData.size(), 2u);
     EXPECT_EQ(s.game->collectedNumbersByAllUsers, std::vector<int>{4});
     rpc("AddNumberToAllUsersCollectedList", 1, msg("Ana", "Ana_id3", "ana@x", {4, 5, 6}));
     EXPECT_EQ(s.game->collectedNumbersByAllUsers, (std::vector<int>{4, 5, 6}));
@@ -245,7 +349,7 @@ TEST_F(Loop, RoundSyncAndTheEnd) {
     s.ui->numbersGenerationsText = "untouched";
     rpc("ReceiveSyncRoundsNumber", 1, 0);
     EXPECT_EQ(s.ui->numbersGenerationsText, "untouched");
-    rpc("ReceiveSyncRoundsNumber", 1, 30);
+    rpc("ReceiveSyncRoundsNumber", 1, 28);
     EXPECT_EQ(s.ui->numbersGenerationsText, "28/28");
 
     rpc("GameOver", 1, std::string());

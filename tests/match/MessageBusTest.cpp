@@ -33,21 +33,28 @@ TEST(RXMsg, FactoriesSetTheirMembers) {
     struct Case {
         const char* name;
         std::shared_ptr<RXMsg> msg;
+        MSG_ID id;
         bool sender, data, command;
     };
     const Case cases[] = {
-        {"sender, id, data", RXMsg::Create(&sender, MSG_ID::SEND_SELECTED_QUESTION_DETAILS, RXPayload(payload)), true, true, false},
-        {"sender, id, command, data", RXMsg::Create(&sender, MSG_ID::ADD_NEW_USER, std::string("c"), RXPayload(payload)), true, true, true},
-        {"id, command", RXMsg::Create(MSG_ID::CC_LOAD_MAIN_GAME, std::optional<std::string>()), false, false, false},
-        {"id", RXMsg::Create(MSG_ID::QUIZ_OVER), false, false, false},
-        {"id, data", RXMsg::Create(MSG_ID::SAVE_STATS_OFFLINE, RXPayload(payload)), false, true, false},
-        {"sender, id", RXMsg::Create(&sender, MSG_ID::NEW_RAN_NUM_GENERATED), true, false, false},
+        {"sender, id, data", RXMsg::Create(&sender, MSG_ID::SEND_SELECTED_QUESTION_DETAILS, RXPayload(payload)),
+         MSG_ID::SEND_SELECTED_QUESTION_DETAILS, true, true, false},
+        {"sender, id, command, data", RXMsg::Create(&sender, MSG_ID::ADD_NEW_USER, std::string("c"), RXPayload(payload)),
+         MSG_ID::ADD_NEW_USER, true, true, true},
+        {"id, command", RXMsg::Create(MSG_ID::CC_LOAD_MAIN_GAME, std::optional<std::string>()), MSG_ID::CC_LOAD_MAIN_GAME,
+         false, false, false},
+        {"id", RXMsg::Create(MSG_ID::QUIZ_OVER), MSG_ID::QUIZ_OVER, false, false, false},
+        {"id, data", RXMsg::Create(MSG_ID::SAVE_STATS_OFFLINE, RXPayload(payload)), MSG_ID::SAVE_STATS_OFFLINE, false,
+         true, false},
+        {"sender, id", RXMsg::Create(&sender, MSG_ID::NEW_RAN_NUM_GENERATED), MSG_ID::NEW_RAN_NUM_GENERATED, true, false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.msg->sender() != nullptr, c.sender);
+        EXPECT_EQ(c.msg->msgID(), c.id);
+        EXPECT_EQ(c.msg->sender(), c.sender ? static_cast<qb::Component*>(&sender) : nullptr);
         EXPECT_EQ(!c.msg->data().empty(), c.data);
-        EXPECT_EQ(c.msg->command().has_value(), c.command);
+        EXPECT_EQ(c.msg->command(), c.command ? std::optional<std::string>("c") : std::nullopt);
     }
     // The payload is the publisher's object itself.
     EXPECT_EQ(cases[0].msg->data().as<QuestionRecvFormat>().get(), payload.get());

@@ -54,6 +54,15 @@ TEST_F(Ticket, PoolAndBlanksOnEveryClient) {
         for (int g : perGroup) EXPECT_EQ(g, 2);
         EXPECT_EQ(std::set<int>(s.game->emptyCellsIndxs.begin(), s.game->emptyCellsIndxs.end()).size(), 8u);
     }
+    // Shuffled: over 20 seeds the pool never comes in rising order, and its first number varies.
+    std::set<int> firsts;
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        app.random().seed(seed);
+        s.game->CreateRanNums();
+        EXPECT_FALSE(std::is_sorted(s.game->ranNumbers.begin(), s.game->ranNumbers.end())) << seed;
+        firsts.insert(s.game->ranNumbers.front());
+    }
+    EXPECT_GT(firsts.size(), 5u);
 }
 
 TEST_F(Ticket, ClientsShowThePoolInItsOrderOverTheirOwnBlanks) {
@@ -91,22 +100,28 @@ TEST_F(Ticket, FillSkipsCellsOutsideTheColumnsAndReportsAShortPool) {
     auto& log = app.captureLog();
     s.ui->cellsColumnTList_1.erase(s.ui->cellsColumnTList_1.begin());  // cell 0 is in no column
     int raised = 0;
-    const GameUIMngr::Columns* seen = nullptr;
-    bool sameList = true;
+    std::set<const std::vector<TicketColumn>*> lists;
     s.ui->onAddNumbersColumns.add([&](const GameUIMngr::Columns& c) {
         ++raised;
-        if (seen && seen->get() != c.get()) sameList = false;
-        seen = &c;
+        lists.insert(c.get());
     });
     s.ui->PutNumsInCells({1, 2, 3}, {});
     EXPECT_EQ(log.count("!!!! Didn't find needed number cell transform"), 1u);
     EXPECT_EQ(log.count("Can't find needed number cell transform"), 1u);
     EXPECT_EQ(log.count("used index of ranNums list is out of range"), 24u);  // 27 cells, 3 numbers
     EXPECT_EQ(raised, 27);
-    EXPECT_TRUE(sameList);
+    EXPECT_EQ(lists.size(), 1u);  // the same list every time
+    EXPECT_EQ(*lists.begin(), s.game->TicketColumns().get());
     EXPECT_EQ(s.cells[0]->LabelText(), "");
     EXPECT_EQ(s.cells[1]->LabelText(), "1");
     EXPECT_EQ(s.ui->numBtnsList.size(), 3u);
+
+    // Columns 1 to 3 got no cells: a column without cells counts as collected, one per test.
+    int id = -1;
+    EXPECT_TRUE(s.game->IsColumnCollected(id));
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(s.game->IsColumnCollected(id));
+    EXPECT_EQ(id, 2);
 }
 
 TEST_F(Ticket, TapRule) {

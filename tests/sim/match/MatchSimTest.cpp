@@ -62,10 +62,12 @@ TEST_F(Bingo, OnANonMasterClientEndsTheMatchForEverybody) {
         EXPECT_FALSE(s.game->isBingo) << p->name;
         EXPECT_EQ(s.ui->bottomPopupBingoText, "Bo   BINGO") << p->name;
     }
-    // Every GameOver ran the end on every client; the master's own evaluation may add one.
+    // With this seed the master's stage of the bingo round ended before Bo's (it shows its
+    // question first), so its evaluation had run and drawn before Bo's GameOver came: no empty
+    // GameOver follows, and every client ran the end once.
     const int ends = m[0].scene().ui->endBoardShownCount;
-    EXPECT_GE(ends, 1);
-    EXPECT_LE(ends, 2);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(m[0].log().count("GAME OVER"), 0u);
     for (auto& p : m.peers) {
         auto s = p->scene();
         EXPECT_TRUE(s.game->isGameOver) << p->name;
@@ -178,13 +180,23 @@ TEST_F(Three, ASelectorArrivingDuringTheFindWindowIsDroppedAndAskedForAgain) {
     m.run(600);
     auto& log = m[2].log();
     ASSERT_GT(log.count("question selector dropped: the find window has not ended since the last question"), 0u);
+    // Round 1 too: Cy's first window runs its 6 s, and the first question is the master's,
+    // asked for 2 s after Cy's ask step.
+    {
+        const Event* head = m[2].watcher->next(MSG_ID::ON_FINISH_HEAD_ROT, 0);
+        const Event* q = m[2].watcher->next(MSG_ID::SEND_SELECTED_QUESTION_DETAILS, 0);
+        ASSERT_TRUE(head && q);
+        ASSERT_TRUE(head->inTicket);
+        EXPECT_NEAR(q->at - head->at, 6 + 0.6 + 2, 0.2);
+        EXPECT_EQ(q->categoryCode, m[0].watcher->of(MSG_ID::SEND_SELECTED_QUESTION_DETAILS).front().categoryCode);
+    }
     // Each of Cy's questions after a drop came from the master's answer: shown about 2 s after
     // its ask step, well before the local pick would (7 s), with the master's category.
     const auto& w = *m[2].watcher;
     const auto masters = m[0].watcher->of(MSG_ID::SEND_SELECTED_QUESTION_DETAILS);
     int asked = 0;
     for (const auto& e : w.events) {
-        if (e.id != MSG_ID::ON_FINISH_HEAD_ROT || !e.inTicket || e.round < 2) continue;
+        if (e.id != MSG_ID::ON_FINISH_HEAD_ROT || !e.inTicket) continue;
         const Event* q = w.next(MSG_ID::SEND_SELECTED_QUESTION_DETAILS, e.at);
         if (!q) continue;
         const double sinceAsk = q->at - (e.at + 6 + 0.6);
@@ -196,6 +208,42 @@ TEST_F(Three, ASelectorArrivingDuringTheFindWindowIsDroppedAndAskedForAgain) {
         ++asked;
     }
     EXPECT_GT(asked, 0);
+}
+
+// Peers whose match starts 3 s apart, the master first or last: every one runs its rules and
+// set-up whole (numbers that come during the rules wait for the set-up), gets the master's pool
+// and plays to the same end.
+TEST(Staggered, PeersStartingThreeSecondsApartAllPlayTheMatch) {
+    for (bool masterFirst : {true, false}) {
+        SCOPED_TRACE(masterFirst ? "the master first" : "the master last");
+        MatchSim m(61);
+        for (const char* n : {"Ana", "Bo", "Cy"}) m.add(n);
+        m.gather();
+        for (std::size_t i = 0; i < m.peers.size(); ++i) {
+            matchtest::Load(*m[masterFirst ? i : m.peers.size() - 1 - i].app);
+            m.run(3);
+        }
+        ASSERT_TRUE(m.runUntil([&] { return allEnded(m); }, 3000));
+        const auto ana = m[0].scene();
+        for (auto& p : m.peers) {
+            auto s = p->scene();
+            EXPECT_FALSE(s.ui->rulesShown) << p->name;
+            EXPECT_EQ(s.ui->userNameInBingoScreenText, p->name);
+            EXPECT_EQ(s.ui->numBtnsList.size(), 20u) << p->name;
+            EXPECT_EQ(s.game->ranNumbers, ana.game->ranNumbers) << p->name;
+            EXPECT_GT(s.quiz->numOfAskedQuestions, 5) << p->name;
+            EXPECT_TRUE(s.game->isGameOver) << p->name;
+            // Every peer's first roll is the master's first number.
+            EXPECT_EQ(p->watcher->of(MSG_ID::ON_FINISH_HEAD_ROT).front().number,
+                      m[0].watcher->of(MSG_ID::ON_FINISH_HEAD_ROT).front().number)
+                << p->name;
+        }
+        // Started after the master, both took its first number during their rules and held it.
+        const std::size_t held = masterFirst ? 1u : 0u;
+        EXPECT_EQ(m[1].log().count("held until the set-up has run"), held);
+        EXPECT_EQ(m[2].log().count("held until the set-up has run"), held);
+        EXPECT_EQ(reports(m[0]), 1u);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
