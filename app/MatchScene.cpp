@@ -408,7 +408,7 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
     s.quiz = &managers.add<QuizMngr>();
     s.quiz->questionTime = o.questionTime;
     app.createObject("SFXManager", &managers).add<SFXManager>();
-    s.server = &managers.add<ServerManager>();
+    if (o.withServerManager) s.server = &managers.add<ServerManager>();
     s.loader = &app.createObject("QuizLoader", &managers).add<QuizLoader>();
     auto& gameObj = app.createObject("GameMngr", &managers);
     if (o.viewId != 0) gameObj.add<NetView>(o.viewId);

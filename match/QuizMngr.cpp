@@ -104,3 +104,17 @@ qb::Routine QuizMngr::closeRoutine() {
     onQuestionStageFinished.raise();
     ++numOfAskedQuestions;
 }
+
+void QuizMngr::SetCatgrySavingDataList() {
+    if (!userDetailsRef) return;
+    auto& rows = *userDetailsRef->savingCatgryData;
+    rows.clear();
+    auto* loader = QuizLoader::Instance();
+    if (!loader) loader = app().findComponent<QuizLoader>(true);
+    if (!loader) return;
+    for (const auto& category : loader->categoryTexture.catgryScanTextureList) {
+        SavedCategory row;
+        row.headerName = category.catgryName;
+        rows.push_back(std::move(row));
+    }
+}

@@ -51,6 +51,10 @@ public:
     void SelectAnswer(std::optional<int> answerPosition);
     void QuestionTimeUp();
 
+    // Called by the lobby's sign-up: rebuilds userDetailsRef's per-category rows, one per loaded
+    // category, counts 0. (A small stand-in until the category rows are built here.)
+    void SetCatgrySavingDataList();
+
 protected:
     void onWake() override;
     void onStart() override;
