@@ -447,7 +447,9 @@ void LobbyManager::UpdateListOfPlayers() {
 }
 
 void LobbyManager::CheckForStartBtnActivate() {
-    const bool on = client().isConnected() && client().inRoom();
+    // A started room is closed: its start must not be sent twice.
+    const auto* room = client().room();
+    const bool on = client().isConnected() && room && room->isOpen();
     for (auto* b : startGameBtn)
         if (b) b->setInteractable(on);
 }

@@ -101,6 +101,10 @@ void ServerManager::ReceiveMainGameLoadFromClient(const qb::Player& sender) {
 
 void ServerManager::LoadMainGameForClients() {
     if (!clientRpcView) return;
+    if (loadsSent > 0) {
+        app().log().error("LoadGameData already sent to this room; a second start is ignored");
+        return;
+    }
     ++loadsSent;
     clientRpcView->rpc("LoadGameData", qb::RpcTarget::All);
 }
