@@ -30,6 +30,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/realtime/NetView.h"
 #include "platform/realtime/RoomClient.h"
+#include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/render/Renderer.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/sim/Simulation.h"
@@ -43,7 +44,10 @@ namespace {
 constexpr const char* kLanguage = "en";
 constexpr double kRequestTimeout = 10;  // real seconds for one content request
 constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
-constexpr int kPictureRound = 8;        // the round whose find window and question are pictured
+constexpr int kPictureRound = 8;
+// Simulated seconds per real second against a room service over the network: its messages take
+// real time, which the match's ask-again timeouts must not mistake for loss.
+constexpr double kNetworkedPace = 25;        // the round whose find window and question are pictured
 
 const char* const kNames[] = {"Ana", "Bo", "Cy",  "Dee", "Eli", "Fay", "Gus", "Hal",
                               "Ida", "Jo", "Kit", "Lu",  "Max", "Ned", "Ola", "Pia"};
@@ -180,12 +184,23 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
     }
 
     // The content server stores the master's session report here.
+    // (with a content server of the settings: the folder it was given, which the caller names here).
     const std::filesystem::path reportsDir = std::filesystem::path(o.outDir) / "reports";
-    std::filesystem::remove_all(reportsDir, ec);
+    if (settings.get("contentBaseUrl").empty()) std::filesystem::remove_all(reportsDir, ec);
     Simulation sim(o.seed);
-    useLoopbackServices(sim);
-    if (!settings.get("realtimeAddress").empty() || !settings.get("chatAddress").empty())
-        out << "demo: the room and chat services run in-process; the settings' server addresses are not used\n";
+    // The room service: in-process on the simulated clock, or a running quizbingo-server.
+    const std::string realtime = settings.get("realtimeAddress");
+    std::string realtimeHost;
+    std::uint16_t realtimePort = 0;
+    if (realtime.empty()) {
+        useLoopbackServices(sim);
+    } else if (!ParseHostPort(realtime, realtimeHost, realtimePort)) {
+        err << "demo: the realtime address \"" << realtime << "\" is not host:port\n";
+        return 2;
+    } else {
+        out << "demo: room service " << realtime << "\n";
+        PaceToRealTime(sim, kNetworkedPace);
+    }
 
     // The content server, on a free loopback port (declared after the simulation: it stops first).
     std::unique_ptr<ContentServer> contentServer;
@@ -224,6 +239,11 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         }
         p.app = &sim.addApp(p.name, ao);
         if (i == 0) p.app->captureLog();  // the report's reply is read from the master's log
+        if (!realtime.empty()) {
+            auto& links = p.app->ext<wire::ServiceLinks>();
+            links.host = realtimeHost;
+            links.port = realtimePort;
+        }
         p.app->ext<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
         registerScenes(*p.app, settings);
         p.app->loadScene(0);

@@ -1,5 +1,9 @@
 #include "app/DemoLobby.h"
 
+#include <charconv>
+#include <chrono>
+#include <thread>
+
 #include "app/LobbyScene.h"
 #include "content/ServerRequests.h"
 #include "lobby/ClientManager.h"
@@ -53,6 +57,28 @@ bool typeForm(Simulation& sim, const DemoSignUp& p, double dt) {
 }
 
 }  // namespace
+
+bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+    unsigned value = 0;
+    const char* first = text.data() + colon + 1;
+    const char* last = text.data() + text.size();
+    auto [p, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || p != last || value < 1 || value > 65535) return false;
+    host = text.substr(0, colon);
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+void PaceToRealTime(Simulation& sim, double pace) {
+    const auto start = std::chrono::steady_clock::now();
+    sim.addPreStep([&sim, start, pace](double) {
+        const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(sim.time() / pace));
+        std::this_thread::sleep_until(due);
+    });
+}
 
 void SelectDemoCampaign(App& app, const std::string& campaignName, const std::string& language, int campaignId,
                         const std::string& contentBaseAddress) {
