@@ -222,6 +222,7 @@ LobbySceneParts BuildLobbyScene(App& app, const LobbySceneOptions& o) {
     auto& lost = popup(app, "RoomConnectionLostPopup", list, 1700, "The room was lost", kRed);
     auto& headset = popup(app, "HeadsetExperienceNote", list, 1700, "Use a headset for voice chat", kPaper);
 
+    s.name->onEndEdit.addForLife(lm, [l = &lm](const std::string& text) { l->SetPlayerName(text); });
     lm.playerNameInput = s.name;
     lm.emailInput = s.email;
     lm.divisionInput = s.division;

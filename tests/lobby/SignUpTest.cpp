@@ -205,5 +205,33 @@ TEST(SignUpForm, TabStepsNameEmailDivisionAndBackToName) {
     EXPECT_EQ(order, (std::vector<std::string>{"EmailInput", "DivisionInput", "NameInput", "EmailInput"}));
 }
 
+TEST(Lobby, RestartRunsOnceAndADisconnectShowsThePopup) {
+    Peers s;
+    Peer& p = s.add("Ann");
+    ASSERT_TRUE(s.connectAll());
+    ASSERT_TRUE(s.signUp(p, "Ann", "ann@example.org", "North"));
+    ASSERT_TRUE(s.runUntil([&] { return p.client->inRoom(); }));
+    // The second call comes before the reload (which takes the old lobby with it).
+    p.app->callInto([&] {
+        p.lobby.lobby->RestartScene();
+        p.lobby.lobby->RestartScene();
+    });
+    s.frames(5);
+    EXPECT_EQ(p.log->count("Trying to leave the room"), 1u);
+    EXPECT_FALSE(p.client->inRoom());
+    auto* fresh = p.app->findComponent<LobbyManager>(true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->quitOnce) << "a new scene's lobby may restart again";
+
+    // The service goes away: the popup, once, and no reconnect.
+    auto parts = qb::FindLobbyScene(*p.app);
+    s.services.cutOff(*p.app);
+    ASSERT_TRUE(s.runUntil([&] { return parts.lobby->disconnectedPopup->activeSelf(); }, 30));
+    EXPECT_TRUE(parts.lobby->m_ShowedIfDisconnected);
+    EXPECT_TRUE(p.log->contains("OnDisconnected with reason"));
+    s.sim.run(5);
+    EXPECT_FALSE(p.client->isConnected());
+}
+
 }  // namespace
 }  // namespace lobbytest
