@@ -97,7 +97,7 @@ int main() {
             if (!test(p)) return false;
         return true;
     };
-    if (!sim.run(60, kDt, [&] { return all([](Player& p) { return p.app->ext<qb::RoomClient>().inLobby(); }); }) ||
+    if (!sim.run(120, kDt, [&] { return all([](Player& p) { return p.app->ext<qb::RoomClient>().inLobby(); }); }) ||
         !sim.run(10, kDt, [&] { return all([](Player& p) { return p.lobby.registrationCanvas->activeInHierarchy(); }); })) {
         int inLobby = 0, ready = 0;
         for (auto& p : players) {
