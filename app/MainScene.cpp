@@ -3,13 +3,16 @@
 #include "app/LobbyScene.h"
 #include "app/MatchScene.h"
 #include "app/Settings.h"
+#include "lobby/ServerManager.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/FontLibrary.h"
 
 namespace qb {
 
 void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions match) {
-    BuildLobbyScene(app, lobby);
+    auto parts = BuildLobbyScene(app, lobby);
+    // Progress records are bounded by the match's round limit.
+    parts.server->maxRounds = match.roundLimit;
     match.withServerManager = false;
     BuildMatchScene(app, match);
     WireMatchIntoLobby(app);
