@@ -13,11 +13,12 @@
 #include <spdlog/spdlog.h>
 
 #include "app/DemoContent.h"
+#include "app/DemoLobby.h"
 #include "app/DemoPlayer.h"
 #include "app/MainScene.h"
 #include "app/MatchScene.h"
 #include "app/MatchScreen.h"
-#include "app/ProgressRelay.h"
+#include "lobby/ClientManager.h"
 #include "app/Settings.h"
 #include "content/User.h"
 #include "match/GameMngr.h"
@@ -27,8 +28,10 @@
 #include "platform/net/Url.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
+#include "platform/net/Reachability.h"
 #include "platform/realtime/NetView.h"
 #include "platform/realtime/RoomClient.h"
+#include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/render/Renderer.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/sim/Simulation.h"
@@ -42,7 +45,10 @@ namespace {
 constexpr const char* kLanguage = "en";
 constexpr double kRequestTimeout = 10;  // real seconds for one content request
 constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
-constexpr int kPictureRound = 8;        // the round whose find window and question are pictured
+constexpr int kPictureRound = 8;
+// Simulated seconds per real second against a room service over the network: its messages take
+// real time, which the match's ask-again timeouts must not mistake for loss.
+constexpr double kNetworkedPace = 25;        // the round whose find window and question are pictured
 
 const char* const kNames[] = {"Ana", "Bo", "Cy",  "Dee", "Eli", "Fay", "Gus", "Hal",
                               "Ida", "Jo", "Kit", "Lu",  "Max", "Ned", "Ola", "Pia"};
@@ -89,7 +95,6 @@ struct Peer {
     MatchSceneParts parts;
     RoomClient* client = nullptr;
     DemoPlayer* player = nullptr;
-    ProgressRelay* relay = nullptr;
 };
 
 std::string padded(std::string s, std::size_t width) {
@@ -179,10 +184,24 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         return 2;
     }
 
+    // The content server stores the master's session report here.
+    // (with a content server of the settings: the folder it was given, which the caller names here).
+    const std::filesystem::path reportsDir = std::filesystem::path(o.outDir) / "reports";
+    if (settings.get("contentBaseUrl").empty()) std::filesystem::remove_all(reportsDir, ec);
     Simulation sim(o.seed);
-    useLoopbackServices(sim);
-    if (!settings.get("realtimeAddress").empty() || !settings.get("chatAddress").empty())
-        out << "demo: the room and chat services run in-process; the settings' server addresses are not used\n";
+    // The room service: in-process on the simulated clock, or a running quizbingo-server.
+    const std::string realtime = settings.get("realtimeAddress");
+    std::string realtimeHost;
+    std::uint16_t realtimePort = 0;
+    if (realtime.empty()) {
+        useLoopbackServices(sim);
+    } else if (!ParseHostPort(realtime, realtimeHost, realtimePort)) {
+        err << "demo: the realtime address \"" << realtime << "\" is not host:port\n";
+        return 2;
+    } else {
+        out << "demo: room service " << realtime << "\n";
+        PaceToRealTime(sim, kNetworkedPace);
+    }
 
     // The content server, on a free loopback port (declared after the simulation: it stops first).
     std::unique_ptr<ContentServer> contentServer;
@@ -190,7 +209,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
     if (base.empty()) {
         ContentServerOptions co;
         co.root = std::filesystem::path(QB_SOURCE_DIR) / "samples" / "content";
-        co.reportsDir = std::filesystem::path(sim.folder()) / "reports";
+        co.reportsDir = reportsDir;
         co.log = std::make_shared<spdlog::logger>("content", std::make_shared<spdlog::sinks::stderr_sink_mt>());
         co.log->set_level(spdlog::level::warn);
         contentServer = std::make_unique<ContentServer>(co);
@@ -212,12 +231,21 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         p.name = i < static_cast<int>(std::size(kNames)) ? kNames[i] : "Player" + std::to_string(i + 1);
         AppOptions ao;
         if (i == 0) {
-            ao.consoleLogLevel = settings.get("logLevel", "warn");
+            // The game logs its progress (the report among it) at error level: the demo prints its
+            // own account, and --log-level shows the local player's log beside it.
+            ao.consoleLogLevel = o.logLevel.empty() ? "off" : o.logLevel;
             ao.persistentPath = o.dataDir;
         } else {
             ao.consoleLogLevel = o.logLevel.empty() ? "off" : o.logLevel;
         }
         p.app = &sim.addApp(p.name, ao);
+        if (i == 0) p.app->captureLog();  // the report's reply is read from the master's log
+        if (!realtime.empty()) {
+            auto& links = p.app->ext<wire::ServiceLinks>();
+            links.host = realtimeHost;
+            links.port = realtimePort;
+        }
+        p.app->ext<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
         registerScenes(*p.app, settings);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
@@ -247,50 +275,9 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
                 << "): " << content->quiz.questionList.size() << " questions in " << content->categories.size()
                 << " categories, fetched by every player (stands in for the content download)\n";
         campaignName = content->campaignName;
+        SelectDemoCampaign(*p.app, content->campaignName, kLanguage, content->campaignId, base);
         SetMatchContent(p.parts, std::move(content->quiz), std::move(content->categories));
     }
-
-    // Demo step: room. Stands in for the lobby's connect, sign-up and join-or-create.
-    const AppSettings service{settings.get("realtimeAppId"), "1", settings.get("region"), false};
-    for (auto& p : peers)
-        if (!p.client->connect(service)) {
-            err << "demo: " << p.name << " could not start connecting to the room service\n";
-            return 2;
-        }
-    if (!sim.run(kSetUpSeconds, o.dt,
-                 [&] { return everyone(peers, [](const Peer& p) { return p.client->isReady(); }); })) {
-        err << "demo: the room service did not welcome every player\n";
-        return 2;
-    }
-    RoomOptions roomOptions;
-    roomOptions.maxPlayers = lobby.maxAllowedPlayers;
-    const std::string roomName = lobby.gameNameForRoom + "_" + campaignName + "_1";
-    for (auto& p : peers) {
-        p.client->setNickName(p.name + "_" + p.client->userId());
-        auto user = std::make_shared<User>();
-        user->username = p.name;
-        std::string mail = p.name;
-        std::transform(mail.begin(), mail.end(), mail.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        user->userEmail = mail + "@example.org";
-        user->userInternalName = p.client->nickName();
-        p.parts.quiz->userDetailsRef = user;
-        // One after the other: the first to join is the room's master.
-        if (!p.client->joinOrCreateRoom(roomName, roomOptions) ||
-            !sim.run(kSetUpSeconds, o.dt, [&] { return p.client->inRoom(); })) {
-            err << "demo: " << p.name << " could not join the room " << roomName << "\n";
-            return 2;
-        }
-    }
-    if (!sim.run(kSetUpSeconds, o.dt, [&] {
-            return everyone(
-                peers, [&](const Peer& p) { return p.client->room() && p.client->room()->playerCount() == total; });
-        })) {
-        err << "demo: the players of " << roomName << " do not all see each other\n";
-        return 2;
-    }
-    out << "demo step room: everyone signed up and in \"" << roomName << "\", master " << local.name
-        << " (stands in for the lobby)\n";
 
     // The drivers, the progress relay and the recorder join the match's managers, after the
     // match loop: they start with it and hear the bus after it.
@@ -305,15 +292,27 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         skill.rightChance = skills.range(0.55f, 0.9f);
         p.player = &p.app->createObject("DemoPlayer", managers).add<DemoPlayer>();
         p.player->Setup(skills.next(), skill);
-        auto& relay = p.app->createObject("ProgressRelay", managers);
-        relay.add<NetView>(ProgressRelay::kViewId);
-        p.relay = &relay.add<ProgressRelay>();
         if (i == 0) recorder = &p.app->createObject("MatchRecorder", managers).add<MatchRecorder>();
     }
 
-    // Demo step: LoadGameData. What the master's "LoadGameData" does on every client, in one frame.
-    for (auto& p : peers) LoadMatch(*p.app);
-    out << "demo step LoadGameData: the match starts on every player (stands in for the lobby's master-client layer)\n";
+    // The lobby: connect, every player signs up through the form, the real lobby puts them in one
+    // room, the master's countdown runs out and the master starts the match for everyone.
+    std::vector<DemoSignUp> signUps;
+    for (auto& p : peers) {
+        std::string mail = p.name;
+        std::transform(mail.begin(), mail.end(), mail.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        signUps.push_back({p.app, p.name, mail + "@example.org", "Division " + std::string(1, static_cast<char>('A' + (&p - &peers.front()) % 3))});
+    }
+    const auto lobbyRun = RunDemoLobby(sim, signUps, o.dt, kSetUpSeconds);
+    if (!lobbyRun.ok) {
+        err << "demo: " << lobbyRun.error << "\n";
+        return 2;
+    }
+    out << "demo lobby: every player signed up through the form and joined \"" << lobbyRun.roomName << "\", master "
+        << lobbyRun.masterName << "; the countdown ended at " << std::fixed << std::setprecision(1)
+        << lobbyRun.countdownEndedAt << " s and the master started the match\n";
+    out.unsetf(std::ios::floatfield);
 
     Pictures pictures(local, o.outDir, err);
     const double start = sim.time();
@@ -374,6 +373,16 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
             << " players)\n";
         return 1;
     }
+
+    if (!WaitForReportReply(sim, *local.app, o.dt, kSetUpSeconds))
+        err << "demo: the content server did not answer the session report\n";
+    std::vector<std::filesystem::path> reports;
+    for (const auto& e : std::filesystem::directory_iterator(reportsDir, ec))
+        if (e.is_regular_file()) reports.push_back(e.path());
+    if (reports.size() == 1)
+        out << "session report: " << reports.front().string() << "\n";
+    else
+        err << "demo: " << reports.size() << " session reports stored in " << reportsDir.string() << "\n";
 
     out << "final board (" << local.name << "'s end board, top " << local.parts.ui->endBoardRows.size() << "):\n";
     int rank = 0;

@@ -2,6 +2,8 @@
 // The game's scene: every screen's objects, components and scene values, in start-up order.
 #include <string>
 
+#include "app/LobbyScene.h"
+#include "app/MatchScene.h"
 #include "platform/runtime/App.h"
 
 namespace qb {
@@ -17,6 +19,10 @@ struct LobbySceneValues {
     std::string gameNameForRoom = "Pelv-Tarnvale";
     int maxAllowedPlayers = 100;
 };
+
+// The game's scene in the App's current scene: the lobby (splash, sign-up, rooms, the
+// master-client layer), then the match, waiting inactive for the master's load.
+void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions match = {});
 
 // Registers the game's scenes on the App; the first one is loaded by the caller.
 void registerScenes(App& app, const Settings& settings);

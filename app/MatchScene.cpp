@@ -478,7 +478,7 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
     s.timer = &managers.add<QuestionTimer>();
     app.createObject("SFXManager", &managers).add<SFXManager>();
     app.createObject("InternalAdsCtrl", &managers).add<InternalAdsCtrl>();
-    s.server = &managers.add<ServerManager>();
+    if (o.withServerManager) s.server = &managers.add<ServerManager>();
     s.loader = &app.createObject("QuizLoader", &managers).add<QuizLoader>();
     s.loader->categoryTextureRef = QuizLoader::LoadBuiltInPictures(app);
     auto& gameObj = app.createObject("GameMngr", &managers);

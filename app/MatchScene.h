@@ -30,6 +30,9 @@ struct MatchSceneOptions {
     float questionTime = 20;  // QuestionTimer.totalQuestionTime
     float rollSeconds = 2;    // length of the robot head's roll clip
     bool withVoice = true;    // a VoiceSessionManager unless one lives already
+    // The progress keeper on the managers, for a match without the lobby (the game's scene has
+    // it with the lobby, where it works before the match loads).
+    bool withServerManager = true;
     // The match's managers and canvas wait inactive until the match is loaded (LoadMatch).
     bool startInactive = true;
     // The screen's looks: the canvas component, the panels, labels and pictures of the match

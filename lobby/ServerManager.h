@@ -1,23 +1,73 @@
 #pragma once
-// The master side of the lobby's exchanges and the keeper of every player's progress. This copy
-// holds the merged progress list and the report trigger that the match calls at game over; the
-// progress merge and the report itself come with the lobby and report pieces.
+// The master side of the lobby's exchanges on every device, and the keeper of every player's
+// progress: the master answers the wait-time and room-name requests and starts the match for
+// everyone; every device merges each player's progress into AllUsersDataList, prunes the
+// entries of players who left, hands the master role on when the master's app goes away, and
+// the master triggers the session report at game over.
+//
+// Error policy: a remote procedure whose sender may not send it, a progress record that cannot
+// be read or does not come from the player it names, is logged with the sender and dropped;
+// figures in a record that no match can produce are clamped and logged. Nothing here throws.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/User.h"
+#include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/Component.h"
+
+namespace qb {
+class NetView;
+class RoomClient;
+}  // namespace qb
+
+// A player of the room as the report's header knows it (nothing fills the list).
+struct Players {
+    std::optional<std::string> name;
+};
 
 class ServerManager : public qb::Component {
 public:
     static ServerManager* Instance();
+    static constexpr int kViewId = 5;  // the networked view on this object, on every device
 
+    qb::NetView* clientRpcView = nullptr;  // the view on ClientManager's object
     // Every player's latest progress as received, one entry per (username, userEmail).
     std::vector<std::shared_ptr<User>> AllUsersDataList;
+    std::shared_ptr<std::vector<Players>> playersList = std::make_shared<std::vector<Players>>();
+    // The content server's session-result link (set from the settings at start-up).
+    std::string sendLinkReport;  // empty: the App's content server link
+    float delay = 10;
+    float nextIterationTime = 20;
+    // The most rounds a match can have: counts in a progress record above it are clamped.
+    int maxRounds = 28;
 
+    // Diagnostics.
+    int refused = 0;  // procedures and records dropped for their sender or content
+    int loadsSent = 0;
+
+    void ForwardClientRemainingTime(float seconds);
+    void LoadMainGameForClients();
     // Has the session report built and posted. Called once by the master at game over.
     void PostReportData();
+    void RemoveUsersCollectedDataIfDisconnected();
+
+    // The procedures, as the service delivers them.
+    void SendClientRemainingTime(const qb::Player& sender);
+    void SendClientRoomName(const std::string& nickName, const qb::Player& sender);
+    void ReceiveMainGameLoadFromClient(const qb::Player& sender);
+    void ReceiveUserProgressDataFromClient(const std::string& text, const qb::Player& sender);
 
 protected:
     void onWake() override;
+    void onStart() override;
+    void onFixedStep() override { RemoveUsersCollectedDataIfDisconnected(); }
+    void onFocus(bool focused) override;
+    void onPause(bool paused) override;
+    void onQuit() override;
+
+private:
+    qb::RoomClient& client() const;
+    void handOverAndFlush();
+    void clamp(User& user, const qb::Player& sender);
 };

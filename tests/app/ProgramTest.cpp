@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include "platform/render/PictureCodec.h"
@@ -52,7 +54,8 @@ TEST(Program, DemoPlaysAWholeMatchAndPicturesTheScreen) {
     ASSERT_EQ(demo.code, 0) << demo.out;
     using ::testing::HasSubstr;
     EXPECT_THAT(demo.out, HasSubstr("4 players: Ana (local), Bo, Cy, Dee (simulated)"));
-    EXPECT_THAT(demo.out, HasSubstr("demo step LoadGameData"));
+    EXPECT_THAT(demo.out, HasSubstr("demo lobby: every player signed up through the form and joined "
+                                    "\"Pelv-Tarnvale_Dravani_1\", master Ana"));
     auto shows = [&](const std::string& pattern) { return std::regex_search(demo.out, std::regex(pattern)); };
     // Every round is listed, the first with a number; the end names the bingo or the limit.
     EXPECT_TRUE(shows(R"(\n  round  1  number +\d+  (on the tickets|set aside))")) << demo.out;
@@ -65,6 +68,16 @@ TEST(Program, DemoPlaysAWholeMatchAndPicturesTheScreen) {
     // The drivers play through the screen: every click lands on the cell or answer it aims at.
     EXPECT_THAT(demo.out, ::testing::Not(HasSubstr("missed their target")));
     EXPECT_THAT(demo.out, HasSubstr("demo: the match ended after"));
+
+    // The master's report, stored by the content server under the output folder.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(demo.out, m, std::regex(R"(session report: (\S+))"))) << demo.out;
+    const std::filesystem::path report = m[1].str();
+    EXPECT_EQ(report.parent_path(), out.path() / "reports");
+    const auto json = nlohmann::json::parse(qb::test::readFile(report), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["numOfUsers"], 4);
+    EXPECT_EQ(json["campaign"], "Dravani");
 
     for (const char* name : {"rules.png", "round.png", "question.png", "end-board.png"}) {
         SCOPED_TRACE(name);

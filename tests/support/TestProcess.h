@@ -47,6 +47,7 @@ public:
     TestProcess& operator=(const TestProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Still running (not yet reaped).
     bool running() {
         if (pid_ <= 0 || exited_) return false;

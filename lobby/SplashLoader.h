@@ -1,0 +1,32 @@
+#pragma once
+// The start-up splash: shown for splashActiveDelay seconds, then the sign-up screen, and half a
+// second later the offer of the sign-up data stored on the device.
+//
+// Error policy: none; missing screens are skipped.
+#include "platform/runtime/Component.h"
+
+namespace qb {
+class SceneObject;
+}
+
+class SplashLoader : public qb::Component {
+public:
+    qb::SceneObject* splashCanvas = nullptr;
+    qb::SceneObject* registrationCanvas = nullptr;
+    float splashActiveDelay = 4.0f;
+
+protected:
+    void onStart() override;
+
+private:
+    qb::Routine SplashDelay();
+};
+
+// Spins the loading indicator about its own z axis, `speed` degrees every fixed step.
+class LoaderRotation : public qb::Component {
+public:
+    float speed = 1.0f;
+
+protected:
+    void onFixedStep() override;
+};
