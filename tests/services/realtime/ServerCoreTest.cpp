@@ -62,9 +62,10 @@ Bytes roomsHello(const std::string& nick = "n") {
 
 class Core : public ::testing::Test {
 protected:
+    // Each from an address of its own.
     PeerId join(const std::string& nick) {
         PeerId id = next++;
-        core.connected(id, "test");
+        core.connected(id, "10.0.0." + std::to_string(id));
         core.received(id, packet({roomsHello(nick)}));
         return id;
     }
