@@ -179,7 +179,7 @@ bool ChatService::spend(ServerPeer& peer, Msg op, std::size_t textBytes) {
     const double now = host_.now();
     peer.chatBudget = std::min(burst_, peer.chatBudget + std::max(0.0, now - peer.chatBudgetAt) * rate_);
     peer.chatBudgetAt = now;
-    const double cost = 1.0 + static_cast<double>(textBytes) / 1024.0;
+    const double cost = 1.0 + static_cast<double>(textBytes / 1024);
     if (peer.chatBudget >= cost) {
         peer.chatBudget -= cost;
         peer.chatRefusing = false;

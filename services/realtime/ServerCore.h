@@ -33,7 +33,7 @@ struct ServerConfig {
     // A realm's lobby hears of room list changes, and its peers of lobby statistics, at most
     // once per this many seconds, however often rooms change.
     double roomListInterval = 0.25;
-    // What one chat user may send to others: a message costs 1 and 1 more per KiB of text, a
+    // What one chat user may send to others: a message costs 1 and 1 more per whole KiB of text, a
     // private message or status the same; chatRate comes back per second, up to chatBurst.
     double chatRate = 5;
     double chatBurst = 20;
