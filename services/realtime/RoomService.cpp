@@ -326,7 +326,7 @@ std::size_t listingBytes(const RoomListing& l) { return 2 + l.name.size() + 3 + 
 constexpr std::size_t kListRoom = kMaxMessage - 64;
 }  // namespace
 
-Bytes RoomService::roomList(const Realm& realm) const {
+Bytes RoomService::roomList(Realm& realm) {
     std::vector<const RoomState*> listed;
     for (auto& [name, room] : realm.rooms)
         if (room->visible) listed.push_back(room.get());
@@ -347,6 +347,7 @@ Bytes RoomService::roomList(const Realm& realm) const {
         list.rooms.erase(list.rooms.begin(), list.rooms.begin() + static_cast<std::ptrdiff_t>(list.rooms.size() / 4 + 1));
         out = encode(list);
     }
+    for (const RoomListing& l : list.rooms) realm.told.insert(l.name);
     return out;
 }
 
@@ -357,7 +358,8 @@ void RoomService::listChanges(Realm& realm) {
     for (const std::string& name : realm.changed) {
         auto it = realm.rooms.find(name);
         if (it != realm.rooms.end() && it->second->visible) upserts.push_back(it->second.get());
-        else part.removed.push_back(name);
+        // A room that came and went between two lists was never heard of.
+        else if (realm.told.erase(name)) part.removed.push_back(name);
     }
     realm.changed.clear();
     std::sort(upserts.begin(), upserts.end(), [](const RoomState* a, const RoomState* b) { return a->order < b->order; });
@@ -373,6 +375,7 @@ void RoomService::listChanges(Realm& realm) {
     };
     for (const RoomState* room : upserts) {
         RoomListing l = listing(*room);
+        realm.told.insert(l.name);
         const std::size_t add = listingBytes(l);
         if (bytes + add > kListRoom) send();
         bytes += add;
@@ -396,8 +399,12 @@ void RoomService::flush() {
         const double now = host_.now();
         if (!realm.changed.empty() && now - realm.listSentAt >= listInterval_) {
             // Nobody to tell: whoever joins the lobby later gets the whole list anyway.
-            if (realm.lobby.empty()) realm.changed.clear();
-            else listChanges(realm);
+            if (realm.lobby.empty()) {
+                realm.changed.clear();
+                realm.told.clear();
+            } else {
+                listChanges(realm);
+            }
             realm.listSentAt = now;
         }
         if (realm.statsDirty && now - realm.statsSentAt >= listInterval_) {

@@ -42,6 +42,8 @@ struct Realm {
     std::uint64_t nextOrder = 1;
     // Rooms whose listing changed since the lobby last heard; it hears at most once per interval.
     std::set<std::string, std::less<>> changed;
+    // The rooms some lobby member has been told of: only those need telling that they went.
+    std::set<std::string, std::less<>> told;
     double listSentAt = -1e18;
     bool statsDirty = false;
     double statsSentAt = -1e18;
@@ -81,7 +83,7 @@ private:
     void rpc(ServerPeer& peer, wire::WireReader& r);
     void joinFailed(ServerPeer& peer, wire::JoinError code, const std::string& message);
     void toRoom(RoomState& room, wire::Bytes message, const ServerPeer* except = nullptr);
-    wire::Bytes roomList(const Realm& realm) const;
+    wire::Bytes roomList(Realm& realm);
     wire::RoomListing listing(const RoomState& room) const;
     void listChanges(Realm& realm);
     static void changed(RoomState& room) { room.realm->changed.insert(room.name); }

@@ -329,11 +329,11 @@ TEST(HostileLoad, OnlyTheOffenderIsHeldBack) {
              PeerId churner = h.rooms("churn");
              h.flush();
              h.out.packets.clear();
-             // 200 joins and leaves in one second, one of each per round of the server.
-             for (int i = 0; i < 200; ++i) {
-                 h.core.received(churner, packet({encode(Msg::CreateRoom, CreateRecord{"churn_" + std::to_string(i), {}})}));
-                 h.core.received(churner, packet({encode(Msg::LeaveRoom)}));
-                 h.advance(0.005);
+             // 200 joins and 200 leaves in one second, one per round of the server.
+             for (int i = 0; i < 400; ++i) {
+                 if (i % 2 == 0) h.core.received(churner, packet({encode(Msg::CreateRoom, CreateRecord{"churn_" + std::to_string(i), {}})}));
+                 else h.core.received(churner, packet({encode(Msg::LeaveRoom)}));
+                 h.advance(0.0025);
                  h.flush();
              }
              h.advance(1);
@@ -350,6 +350,7 @@ TEST(HostileLoad, OnlyTheOffenderIsHeldBack) {
              ASSERT_TRUE(decode(r, last));
              EXPECT_FALSE(last.full);
              EXPECT_TRUE(last.rooms.empty());
+             EXPECT_EQ(last.removed.size(), 1u) << "only the room the lobby had been told of";
          }},
         {"a chat flood is refused to the flooder alone, and the budget comes back with time",
          [](Hostile& h) {
