@@ -118,8 +118,14 @@ int main(int argc, char** argv) {
             if (m->client->roomList().size() != kHolders) return false;
         return true;
     }, 20);
-    std::uint64_t listBytes = 0;
-    for (Member* m : members) listBytes = std::max(listBytes, m->bytes);
+    // The whole list, as a member joining the lobby now gets it.
+    Member& probe = *members.front();
+    probe.client->leaveLobby();
+    pumpUntil([] { return false; }, 0.5);
+    probe.bytes = 0;
+    probe.client->joinLobby();
+    pumpUntil([&] { return probe.client->roomList().size() == kHolders; }, 5);
+    const std::uint64_t listBytes = probe.bytes;
     for (Member* m : members) m->bytes = m->lists = 0;
 
     // The churn: create a room, leave it, as fast as the service answers.
