@@ -129,6 +129,7 @@ TEST(EnetLinks, WhatWaitsForManyIsHeldOnceAndTheTotalCapCutsOnlyThoseWhoDoNotRea
     EXPECT_GT(heldAtOneMiB, 0u);
     EXPECT_LE(heldAtOneMiB, 1024 * 1024 + 2 * kPacket) << "one copy for all " << kSilent << " silent peers";
     ASSERT_EQ(closes.size(), static_cast<std::size_t>(kSilent));
+    EXPECT_LE(sent, 2 * o.maxQueuedBytes) << "cut at the total cap, long before each peer's own limit";
     for (const ServerEvent& c : closes) {
         EXPECT_NE(c.peer, peers[0]) << "the reader is never cut";
         EXPECT_EQ(c.reason, CloseReason::Overflow);
