@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <map>
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "platform/realtime/wire/Messages.h"
 #include "platform/realtime/wire/PacketBuilder.h"
@@ -463,6 +466,25 @@ TEST(HostileLoad, ARoomListTooLargeForOneMessageKeepsTheNewestRooms) {
     EXPECT_GT(list.rooms.size(), 100u) << "as many as fit";
     for (std::size_t i = 1; i < list.rooms.size(); ++i) EXPECT_LT(list.rooms[i - 1].order, list.rooms[i].order);
     EXPECT_EQ(list.rooms.front().order, static_cast<std::uint32_t>(kRooms - list.rooms.size() + 1)) << "the oldest are left out";
+}
+
+
+TEST(HostileLoad, APeerCutOffForPilingUpIsLoggedAsThatNotAsATimeout) {
+    std::ostringstream text;
+    auto log = std::make_shared<spdlog::logger>("server", std::make_shared<spdlog::sinks::ostream_sink_mt>(text));
+    ServerCore core(ServerConfig{}, log);
+    Output out;
+    for (PeerId id : {1u, 2u}) {
+        core.connected(id, "10.0.0." + std::to_string(id));
+        core.received(id, packet({roomsHello("p" + std::to_string(id))}));
+    }
+    core.closed(1, CloseReason::Overflow);
+    core.closed(2, CloseReason::Timeout);
+    const std::string lines = text.str();
+    EXPECT_THAT(lines, ::testing::HasSubstr("[warning] peer 1 (rooms "));
+    EXPECT_THAT(lines, ::testing::HasSubstr("disconnected: cut off: too much sent to it waited unread"));
+    EXPECT_THAT(lines, ::testing::HasSubstr("[info] peer 2 (rooms "));
+    EXPECT_EQ(core.peerCount(), 0u);
 }
 
 }  // namespace
