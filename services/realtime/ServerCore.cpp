@@ -51,9 +51,11 @@ void ServerCore::connected(PeerId id, const std::string& address, const std::str
     const std::size_t fromThere = ++perOrigin_[p.origin];
     log_->info("peer {} connected from {}", id, forLog(address));
     if (peers_.size() > config_.maxPeers) {
+        p.turnedAway = true;
         refuse(p, RefuseCode::ServerFull, "the server is full");
     } else if (fromThere > config_.maxPeersPerAddress) {
         ++stats_.refusedByAddress;
+        p.turnedAway = true;
         refuse(p, RefuseCode::TooManyFromAddress,
                "more than " + std::to_string(config_.maxPeersPerAddress) + " connections from this address");
     }
@@ -336,7 +338,9 @@ void ServerCore::flush(PeerOutput& out) {
     auto closing = std::move(closeQueue_);
     closeQueue_.clear();
     for (PeerId id : closing) {
-        out.close(id);
+        auto it = peers_.find(id);
+        if (it != peers_.end() && it->second->turnedAway) out.drop(id);
+        else out.close(id);
         forget(id);
     }
 }

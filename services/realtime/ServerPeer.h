@@ -23,6 +23,7 @@ struct ServerPeer {
     double connectedAt = 0;
     Stage stage = Stage::AwaitHello;
     int faults = 0;
+    bool turnedAway = false;  // refused at the door: its connection is dropped, not closed
 
     // From the hello.
     std::string appId;

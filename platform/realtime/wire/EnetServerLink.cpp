@@ -170,6 +170,18 @@ void EnetServerLink::close(PeerId peer) {
     peers_.erase(it);
 }
 
+void EnetServerLink::drop(PeerId peer) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    Peer& p = it->second;
+    if (!p.waiting.empty()) release(p);
+    // Out once (the refusal, say), then the slot is free whether or not it arrives.
+    enet_host_flush(host_);
+    setId(p.peer, 0);
+    enet_peer_disconnect_now(p.peer, kEnetByeData);
+    peers_.erase(it);
+}
+
 void EnetServerLink::setTimeout(PeerId peer, std::uint32_t ms) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;

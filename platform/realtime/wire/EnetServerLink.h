@@ -48,6 +48,7 @@ public:
     void send(PeerId peer, std::vector<std::uint8_t> packet) override;
     void sendShared(const std::vector<PeerId>& peers, const std::vector<std::uint8_t>& packet) override;
     void close(PeerId peer) override;
+    void drop(PeerId peer) override;
     void setTimeout(PeerId peer, std::uint32_t ms) override;
     std::optional<ServerEvent> poll(int timeoutMs) override;
     void flush() override;

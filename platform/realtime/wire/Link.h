@@ -74,6 +74,10 @@ public:
     }
     // Closes after what was sent; no Closed event is raised for a close asked by the server.
     virtual void close(PeerId peer) = 0;
+    // Sends what is queued once and frees the connection at once, without waiting for the
+    // other side to take it: for connections turned away at the door, which must not hold a
+    // slot of the transport while a peer that never answers is waited for.
+    virtual void drop(PeerId peer) { close(peer); }
     virtual void setTimeout(PeerId /*peer*/, std::uint32_t /*ms*/) {}
 };
 

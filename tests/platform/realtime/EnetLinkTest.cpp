@@ -146,5 +146,34 @@ TEST(EnetLinks, WhatWaitsForManyIsHeldOnceAndTheTotalCapCutsOnlyThoseWhoDoNotRea
     EXPECT_EQ(received, sent) << "the reader got everything";
 }
 
+
+TEST(EnetLinks, ADroppedPeerFreesItsSlotAtOnceEvenWhenItNeverAnswers) {
+    EnetServerOptions o;
+    o.port = 0;
+    o.maxPeers = 2;
+    EnetServerLink server(o);
+    std::vector<std::unique_ptr<EnetClientLink>> clients;
+    std::vector<PeerId> peers;
+    auto connectOne = [&](double seconds) {
+        clients.push_back(std::make_unique<EnetClientLink>("127.0.0.1", server.port()));
+        auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        const std::size_t want = peers.size() + 1;
+        bool up = false;
+        while (Clock::now() < until && !(up && peers.size() == want)) {
+            while (auto ev = server.poll(1))
+                if (ev->kind == ServerEvent::Kind::Connected) peers.push_back(ev->peer);
+            while (auto ev = clients.back()->poll()) up = up || ev->kind == LinkEvent::Kind::Connected;
+        }
+        return up && peers.size() == want;
+    };
+    ASSERT_TRUE(connectOne(5));
+    ASSERT_TRUE(connectOne(5));
+    ASSERT_EQ(peers.size(), 2u);
+    // The first client is never serviced again; a close would wait for it to answer.
+    server.send(peers[0], Bytes{kMagic0, kMagic1, kProtocolVersion, 1, 64});
+    server.drop(peers[0]);
+    EXPECT_TRUE(connectOne(2)) << "the slot is free for the next one";
+}
+
 }  // namespace
 }  // namespace qb::wire

@@ -25,6 +25,11 @@ struct Output : PeerOutput {
     std::vector<PeerId> closed;
     void send(PeerId peer, std::vector<std::uint8_t> packet) override { packets[peer].push_back(std::move(packet)); }
     void close(PeerId peer) override { closed.push_back(peer); }
+    void drop(PeerId peer) override {
+        closed.push_back(peer);
+        dropped.push_back(peer);
+    }
+    std::vector<PeerId> dropped;
     std::vector<Msg> kinds(PeerId peer) const {
         std::vector<Msg> out;
         auto it = packets.find(peer);
@@ -312,6 +317,7 @@ TEST(HostileLoad, OnlyTheOffenderIsHeldBack) {
                  else EXPECT_EQ(h.refusal(flood[i]), RefuseCode::TooManyFromAddress) << i;
              }
              EXPECT_EQ(h.out.closed.size(), 6u);
+             EXPECT_EQ(h.out.dropped, h.out.closed) << "turned away without holding a slot";
              EXPECT_EQ(h.core.peersFrom("6.6.6.6"), 4u);
              PeerId other = h.rooms("Ann", "1.2.3.4");
              h.flush();
