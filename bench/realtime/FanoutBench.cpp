@@ -44,7 +44,9 @@ struct OursServer {
     OursServer() {
         qb::wire::EnetServerOptions o;
         o.port = 0;
-        host = std::make_unique<qb::server::EnetServerHost>(o, qb::server::ServerConfig{},
+        qb::server::ServerConfig config;
+        config.maxPeersPerAddress = 4096;  // every client of the run comes from 127.0.0.1
+        host = std::make_unique<qb::server::EnetServerHost>(o, config,
                                                           std::make_shared<spdlog::logger>("s", std::make_shared<spdlog::sinks::null_sink_mt>()));
         thread = std::thread([this] { host->run(stop, 1); });
     }

@@ -21,7 +21,9 @@ const char* toString(ChatState state) {
 }
 
 ChatClient::ChatClient(ChatListener& listener, App& app)
-    : ChatClient(listener, app.logger(), [&app] { return app.ext<ServiceLinks>().make(Service::Chat); }) {}
+    : ChatClient(listener, app.logger(), [&app] { return app.ext<ServiceLinks>().make(Service::Chat); }) {
+    ticket_ = [&app] { return app.ext<ServiceLinks>().sessionTicket; };
+}
 
 ChatClient::ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> log, LinkMaker makeLink)
     : listener_(listener), log_(std::move(log)), makeLink_(std::move(makeLink)), session_(log_, "chat client") {
@@ -66,6 +68,8 @@ bool ChatClient::connect(const std::string& appId, const std::string& appVersion
         h.appId = appId_;
         h.appVersion = appVersion_;
         h.name = userId_;
+        if (ticket_) h.ticket = ticket_();
+        if (h.ticket.empty()) log_->warn("chat client: no room session to take the identity of; the service will refuse");
         return h;
     });
     setState(ChatState::Connecting);
@@ -180,6 +184,12 @@ bool ChatClient::onMessage(Msg kind, WireReader& r) {
             Welcome m;
             if (!decode(r, m)) return false;
             if (state_ != ChatState::Connecting) return false;
+            if (!isValidName(m.userId, kMaxName)) {
+                r.fail("user id is not a name");
+                return false;
+            }
+            if (m.userId != userId_) log_->info("chat client: the service assigned user id {} (asked for {})", forLog(m.userId), forLog(userId_));
+            userId_ = m.userId;
             log_->info("chat client: connected as {}", forLog(userId_));
             auto alive = alive_;
             setState(ChatState::Connected);

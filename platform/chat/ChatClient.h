@@ -3,6 +3,10 @@
 // raised inside service(). Requests that cannot be carried out now (a status before the
 // connect or after a drop, a publish to a channel never subscribed) are refused harmlessly:
 // they return false and are reported through onNotice at the next service.
+//
+// The service gives the chat the identity of the App's room session: the client shows the
+// session's ticket, and the user id given to connect() is only what the owner expects; the
+// one the service assigns is userId() once connected.
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,9 +25,14 @@ class ChatClient {
 public:
     using LinkMaker = std::function<std::unique_ptr<wire::ClientLink>()>;
 
-    // Links from app.ext<wire::ServiceLinks>(), the App's log.
+    using TicketSource = std::function<std::string()>;
+
+    // Links and the room session's ticket from app.ext<wire::ServiceLinks>(), the App's log.
     ChatClient(ChatListener& listener, App& app);
     ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> log, LinkMaker makeLink);
+    // Where a standalone client finds the room session's ticket (RoomClient::sessionTicket),
+    // read when the link comes up.
+    void setSessionTicket(TicketSource source) { ticket_ = std::move(source); }
     ~ChatClient();
     ChatClient(const ChatClient&) = delete;
     ChatClient& operator=(const ChatClient&) = delete;
@@ -34,6 +43,7 @@ public:
 
     ChatState state() const { return state_; }
     bool isConnected() const { return state_ == ChatState::Connected; }
+    // As given to connect() until connected, then as the service assigned it.
     const std::string& userId() const { return userId_; }
     // The channels the service confirmed, in subscription order.
     const std::vector<std::string>& channels() const { return channels_; }
@@ -60,6 +70,7 @@ private:
     std::string appId_;
     std::string appVersion_;
     std::string userId_;
+    TicketSource ticket_;
     std::vector<std::string> channels_;
     std::vector<std::string> requested_;  // subscribed, not yet confirmed
     std::vector<std::pair<spdlog::level::level_enum, std::string>> notices_;

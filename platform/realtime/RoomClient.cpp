@@ -174,12 +174,14 @@ void RoomClient::onClosed(CloseReason why) {
             case CloseReason::RemoteClose: cause = DisconnectCause::ServerClosed; break;
             case CloseReason::Timeout: cause = DisconnectCause::Timeout; break;
             case CloseReason::ConnectFailed: cause = DisconnectCause::ConnectFailed; break;
+            case CloseReason::Overflow:
             case CloseReason::None: cause = DisconnectCause::ServerClosed; break;
         }
     }
     state_ = RoomClientState::Disconnected;
     resetRoom();
     inLobby_ = false;
+    setTicket({});
     pendingCause_ = DisconnectCause::None;
     log_->info("room client: disconnected ({}, {})", toString(cause), toString(why));
     raise([&](RoomListener& l) { l.onDisconnected(cause); });
@@ -230,6 +232,7 @@ bool RoomClient::leaveLobby() {
     if (!inLobby_) return false;
     inLobby_ = false;
     roomList_.clear();
+    roomOrder_.clear();
     return session_.send(encode(Msg::LeaveLobby));
 }
 
@@ -348,6 +351,11 @@ bool RoomClient::setMasterClient(const Player& player) {
 }
 
 void RoomClient::resetRoom() { room_ = Room{}; }
+
+void RoomClient::setTicket(std::string ticket) {
+    ticket_ = std::move(ticket);
+    if (app_) app_->ext<ServiceLinks>().sessionTicket = ticket_;
+}
 
 // --- remote procedures ----------------------------------------------------------------------
 
@@ -483,8 +491,50 @@ bool RoomClient::onRoomJoined(WireReader& r) {
     state_ = RoomClientState::InRoom;
     inLobby_ = false;
     roomList_.clear();
+    roomOrder_.clear();
     if (m.created) raise([](RoomListener& l) { l.onRoomCreated(); });
     raise([](RoomListener& l) { l.onRoomEntered(); });
+    return true;
+}
+
+bool RoomClient::onRoomList(WireReader& r) {
+    RoomListRecord m;
+    if (!decode(r, m)) return false;
+    if (!inLobby_) return true;
+    // The whole list, or what changed since the last one: listeners get the whole list either way.
+    if (m.full) {
+        roomList_.clear();
+        roomOrder_.clear();
+    }
+    auto find = [this](const std::string& name) {
+        return std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& i) { return i.name == name; });
+    };
+    for (const std::string& name : m.removed) {
+        auto it = find(name);
+        if (it == roomList_.end()) continue;
+        roomOrder_.erase(roomOrder_.begin() + (it - roomList_.begin()));
+        roomList_.erase(it);
+    }
+    for (auto& l : m.rooms) {
+        RoomInfo info{std::move(l.name), (l.flags & kFlagOpen) != 0, (l.flags & kFlagVisible) != 0, l.players, l.maxPlayers,
+                      std::move(l.properties)};
+        auto it = find(info.name);
+        if (it != roomList_.end()) {
+            roomOrder_.erase(roomOrder_.begin() + (it - roomList_.begin()));
+            roomList_.erase(it);
+        }
+        // In creation order, as the service lists them.
+        auto at = std::upper_bound(roomOrder_.begin(), roomOrder_.end(), l.order);
+        roomList_.insert(roomList_.begin() + (at - roomOrder_.begin()), std::move(info));
+        roomOrder_.insert(at, l.order);
+    }
+    // No realm holds more rooms; a service that says otherwise loses its oldest listings here.
+    if (roomList_.size() > kMaxRoomsPerRealm) {
+        const auto drop = static_cast<std::ptrdiff_t>(roomList_.size() - kMaxRoomsPerRealm);
+        roomList_.erase(roomList_.begin(), roomList_.begin() + drop);
+        roomOrder_.erase(roomOrder_.begin(), roomOrder_.begin() + drop);
+    }
+    raise([this](RoomListener& l) { l.onRoomList(roomList_); });
     return true;
 }
 
@@ -500,6 +550,7 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
                 return false;
             }
             userId_ = m.userId;
+            setTicket(std::move(m.ticket));
             state_ = RoomClientState::Ready;
             log_->info("room client: connected as user {}", userId_);
             raise([](RoomListener& l) { l.onReady(); });
@@ -528,17 +579,7 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
             if (!r.finish()) return false;
             raise([](RoomListener& l) { l.onLobbyExited(); });
             return true;
-        case Msg::RoomList: {
-            RoomListRecord m;
-            if (!decode(r, m)) return false;
-            if (!inLobby_) return true;
-            roomList_.clear();
-            for (auto& l : m.rooms)
-                roomList_.push_back(RoomInfo{std::move(l.name), (l.flags & kFlagOpen) != 0, (l.flags & kFlagVisible) != 0, l.players,
-                                             l.maxPlayers, std::move(l.properties)});
-            raise([this](RoomListener& l) { l.onRoomList(roomList_); });
-            return true;
-        }
+        case Msg::RoomList: return onRoomList(r);
         case Msg::LobbyStats: {
             LobbyStatsRecord m;
             if (!decode(r, m)) return false;

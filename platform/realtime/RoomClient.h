@@ -53,6 +53,9 @@ public:
     bool isConnected() const;  // welcomed by the service (in a room or not)
     bool isReady() const { return state_ == RoomClientState::Ready; }  // free to join
     const std::string& userId() const { return userId_; }  // empty until connected
+    // The service's proof of this session for the chat service (empty until connected). A
+    // secret: never logged; an App's chat client finds it by itself.
+    const std::string& sessionTicket() const { return ticket_; }
     // Any time; seen by the room at once when in one. False for a text that is not a name.
     bool setNickName(std::string nick);
     const std::string& nickName() const { return nick_; }
@@ -119,6 +122,8 @@ private:
     void setMaster(int actor);
     Player toPlayer(const wire::PlayerRecord& p) const;
     void resetRoom();
+    void setTicket(std::string ticket);
+    bool onRoomList(wire::WireReader& r);
 
     App* app_ = nullptr;
     int pumpHook_ = 0;
@@ -132,9 +137,11 @@ private:
     AppSettings settings_;
     double keepAlive_ = 0;
     std::string userId_;
+    std::string ticket_;
     std::string nick_;
     bool inLobby_ = false;
     std::vector<RoomInfo> roomList_;
+    std::vector<std::uint32_t> roomOrder_;  // each listed room's creation order, beside roomList_
     Room room_;
     DisconnectCause pendingCause_ = DisconnectCause::None;  // why the link is going away
     bool reportDisconnect_ = false;  // a disconnect before the link existed, raised at service()

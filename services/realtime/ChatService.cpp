@@ -114,6 +114,7 @@ void ChatService::publish(ServerPeer& peer, WireReader& r) {
         host_.post(peer, encode(OpFailed{Msg::Publish, 1, "not subscribed to '" + m.channel + "'"}));
         return;
     }
+    if (!spend(peer, Msg::Publish, m.text.size())) return;
     // Only consecutive messages of one channel share a batch, so at most one batch waits.
     ChatChannel& ch = *it->second;
     if (pending_ && pending_ != &ch) flushAll();
@@ -128,6 +129,7 @@ void ChatService::publish(ServerPeer& peer, WireReader& r) {
 void ChatService::setStatus(ServerPeer& peer, WireReader& r) {
     StatusRecord m;
     if (!decode(r, m, Msg::SetStatus)) return host_.fault(peer, r.reason());
+    if (!spend(peer, Msg::SetStatus, m.message.size())) return;
     peer.status = m.status;
     peer.hasStatusMessage = m.hasMessage;
     peer.statusMessage = m.message;
@@ -157,6 +159,7 @@ void ChatService::sendPrivate(ServerPeer& peer, WireReader& r) {
     PrivateRecord m;
     if (!decode(r, m, Msg::SendPrivate)) return host_.fault(peer, r.reason());
     if (!isValidName(m.user, kMaxName)) return host_.fault(peer, "bad user id");
+    if (!spend(peer, Msg::SendPrivate, m.text.size())) return;
     ChatRealm& realm = realmOf(peer);
     auto range = realm.users.equal_range(m.user);
     if (range.first == range.second) {
@@ -170,6 +173,28 @@ void ChatService::sendPrivate(ServerPeer& peer, WireReader& r) {
         echoed = echoed || it->second == &peer;
     }
     if (!echoed) host_.post(peer, out);
+}
+
+bool ChatService::spend(ServerPeer& peer, Msg op, std::size_t textBytes) {
+    const double now = host_.now();
+    peer.chatBudget = std::min(burst_, peer.chatBudget + std::max(0.0, now - peer.chatBudgetAt) * rate_);
+    peer.chatBudgetAt = now;
+    const double cost = 1.0 + static_cast<double>(textBytes / 1024);
+    if (peer.chatBudget >= cost) {
+        peer.chatBudget -= cost;
+        peer.chatRefusing = false;
+        return true;
+    }
+    host_.countChatRefused();
+    if (!peer.chatRefusing) {
+        // Told once per run: a flood of refusals would only be a flood the other way.
+        peer.chatRefusing = true;
+        host_.log().warn("peer {} (chat {}): sends too fast, {} refused until its budget refills", peer.id, forLog(peer.userId),
+                         toString(op));
+        flushAll();
+        host_.post(peer, encode(OpFailed{op, 2, "sending too fast: wait a moment and send again"}));
+    }
+    return false;
 }
 
 void ChatService::flushChannel(ChatChannel& ch) {

@@ -3,6 +3,9 @@
 // version share a realm. Messages published to a channel one after another go out to its
 // subscribers as one batch; any other request first sends the batches that wait, so that
 // every subscriber sees the events in the order they happened.
+//
+// Each user sends to others from a budget that refills with time; a send beyond it is
+// refused with an error to that user alone, and nobody else hears of it.
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +29,7 @@ struct ChatRealm {
 
 class ChatService {
 public:
-    explicit ChatService(PeerHost& host) : host_(host) {}
+    ChatService(PeerHost& host, double rate, double burst) : host_(host), rate_(rate), burst_(burst) {}
 
     void welcome(ServerPeer& peer);
     void handle(ServerPeer& peer, wire::Msg kind, wire::WireReader& r);
@@ -44,8 +47,13 @@ private:
     void publish(ServerPeer& peer, wire::WireReader& r);
     void setStatus(ServerPeer& peer, wire::WireReader& r);
     void sendPrivate(ServerPeer& peer, wire::WireReader& r);
+    // Takes the cost of a send from the sender's budget; false (and the sender told) when it
+    // does not cover it.
+    bool spend(ServerPeer& peer, wire::Msg op, std::size_t textBytes);
 
     PeerHost& host_;
+    double rate_;
+    double burst_;
     std::map<std::string, std::unique_ptr<ChatRealm>, std::less<>> realms_;
     ChatChannel* pending_ = nullptr;  // the channel whose batch waits, if any
 };

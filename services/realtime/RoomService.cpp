@@ -113,7 +113,7 @@ void RoomService::handle(ServerPeer& peer, Msg kind, WireReader& r) {
             room.properties = std::move(merged);
             for (auto& [k, v] : m.properties)
                 if (std::find(room.lobbyProperties.begin(), room.lobbyProperties.end(), k) != room.lobbyProperties.end())
-                    room.realm->listDirty = true;
+                    changed(room);
             toRoom(room, encode(Msg::RoomPropertiesChanged, m));
             return;
         }
@@ -125,7 +125,7 @@ void RoomService::handle(ServerPeer& peer, Msg kind, WireReader& r) {
             if (m.mask & kFlagOpen) room.open = (m.values & kFlagOpen) != 0;
             if (m.mask & kFlagVisible) room.visible = (m.values & kFlagVisible) != 0;
             host_.log().info("room '{}': {} {}", forLog(room.name), room.open ? "open" : "closed", room.visible ? "visible" : "hidden");
-            room.realm->listDirty = true;
+            changed(room);
             toRoom(room, encode(Msg::RoomFlagsChanged, FlagsRecord{kFlagOpen | kFlagVisible, flagsOf(room)}));
             return;
         }
@@ -134,7 +134,7 @@ void RoomService::handle(ServerPeer& peer, Msg kind, WireReader& r) {
             if (!decode(r, m, kMaxLobbyProperties, kMaxPropertyName)) return host_.fault(peer, r.reason());
             if (!peer.room) return host_.fault(peer, "lobby properties while in no room");
             peer.room->lobbyProperties = m.names;
-            peer.room->realm->listDirty = true;
+            changed(*peer.room);
             toRoom(*peer.room, encode(Msg::LobbyPropertiesChanged, m));
             return;
         }
@@ -220,7 +220,8 @@ void RoomService::enter(ServerPeer& peer, RoomState& room, bool created) {
     peer.actor = room.nextActor++;
     room.players.push_back(&peer);
     if (room.players.size() == 1) room.master = peer.actor;
-    realm.listDirty = realm.statsDirty = true;
+    changed(room);
+    realm.statsDirty = true;
 
     RoomJoinedRecord joined;
     joined.created = created;
@@ -248,7 +249,8 @@ void RoomService::leave(ServerPeer& peer, bool reply) {
     const std::int32_t actor = peer.actor;
     peer.room = nullptr;
     peer.actor = 0;
-    realm.listDirty = realm.statsDirty = true;
+    changed(room);
+    realm.statsDirty = true;
     if (reply) host_.post(peer, encode(Msg::RoomLeft));
     host_.log().info("room '{}': actor {} ({}) left ({}/{})", forLog(room.name), actor, peer.userId, room.players.size(), room.maxPlayers);
 
@@ -304,31 +306,82 @@ void RoomService::rpc(ServerPeer& peer, WireReader& r) {
     host_.countDeliveries(n);
 }
 
-Bytes RoomService::roomList(const Realm& realm) const {
+RoomListing RoomService::listing(const RoomState& room) const {
+    RoomListing l;
+    l.name = room.name;
+    l.flags = flagsOf(room);
+    l.players = static_cast<std::uint8_t>(std::min<std::size_t>(room.players.size(), 255));
+    l.maxPlayers = room.maxPlayers;
+    l.order = static_cast<std::uint32_t>(room.order);
+    for (const auto& key : room.lobbyProperties) {
+        auto it = room.properties.find(key);
+        if (it != room.properties.end()) l.properties.emplace(it->first, it->second);
+    }
+    return l;
+}
+
+namespace {
+// What a listing or a removed name adds to a room list message, a little over.
+std::size_t listingBytes(const RoomListing& l) { return 2 + l.name.size() + 3 + 2 + propertiesSize(l.properties) + 4 + 8; }
+constexpr std::size_t kListRoom = kMaxMessage - 64;
+}  // namespace
+
+Bytes RoomService::roomList(Realm& realm) {
     std::vector<const RoomState*> listed;
     for (auto& [name, room] : realm.rooms)
         if (room->visible) listed.push_back(room.get());
     std::sort(listed.begin(), listed.end(), [](const RoomState* a, const RoomState* b) { return a->order < b->order; });
+    // A lobby too large for one message lists its newest rooms: those are the ones with room
+    // left for players.
     RoomListRecord list;
-    for (const RoomState* room : listed) {
-        RoomListing l;
-        l.name = room->name;
-        l.flags = flagsOf(*room);
-        l.players = static_cast<std::uint8_t>(std::min<std::size_t>(room->players.size(), 255));
-        l.maxPlayers = room->maxPlayers;
-        for (const auto& key : room->lobbyProperties) {
-            auto it = room->properties.find(key);
-            if (it != room->properties.end()) l.properties.emplace(it->first, it->second);
-        }
+    std::size_t bytes = 0;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        RoomListing l = listing(**it);
+        bytes += listingBytes(l);
+        if (bytes > kListRoom) break;
         list.rooms.push_back(std::move(l));
     }
+    std::reverse(list.rooms.begin(), list.rooms.end());
     Bytes out = encode(list);
-    // A lobby too large for one message lists its oldest rooms only.
     while (out.empty() && !list.rooms.empty()) {
-        list.rooms.resize(list.rooms.size() * 3 / 4);
+        list.rooms.erase(list.rooms.begin(), list.rooms.begin() + static_cast<std::ptrdiff_t>(list.rooms.size() / 4 + 1));
         out = encode(list);
     }
+    for (const RoomListing& l : list.rooms) realm.told.insert(l.name);
     return out;
+}
+
+void RoomService::listChanges(Realm& realm) {
+    std::vector<const RoomState*> upserts;
+    RoomListRecord part;
+    part.full = false;
+    for (const std::string& name : realm.changed) {
+        auto it = realm.rooms.find(name);
+        if (it != realm.rooms.end() && it->second->visible) upserts.push_back(it->second.get());
+        // A room that came and went between two lists was never heard of.
+        else if (realm.told.erase(name)) part.removed.push_back(name);
+    }
+    realm.changed.clear();
+    std::sort(upserts.begin(), upserts.end(), [](const RoomState* a, const RoomState* b) { return a->order < b->order; });
+    // Usually one small message; a burst of changes in a large lobby takes several, each one
+    // applied on its own by the receivers.
+    std::size_t bytes = 0;
+    for (const std::string& name : part.removed) bytes += 2 + name.size();
+    auto send = [&] {
+        host_.postAll(realm.lobby, host_.stage(encode(part)));
+        part.rooms.clear();
+        part.removed.clear();
+        bytes = 0;
+    };
+    for (const RoomState* room : upserts) {
+        RoomListing l = listing(*room);
+        realm.told.insert(l.name);
+        const std::size_t add = listingBytes(l);
+        if (bytes + add > kListRoom) send();
+        bytes += add;
+        part.rooms.push_back(std::move(l));
+    }
+    if (!part.rooms.empty() || !part.removed.empty()) send();
 }
 
 Bytes RoomService::lobbyStats(const Realm& realm) const {
@@ -343,14 +396,20 @@ Bytes RoomService::lobbyStats(const Realm& realm) const {
 void RoomService::flush() {
     for (auto it = realms_.begin(); it != realms_.end();) {
         Realm& realm = *it->second;
-        if (realm.listDirty) {
-            realm.listDirty = false;
-            if (!realm.lobby.empty()) {
-                host_.postAll(realm.lobby, host_.stage(roomList(realm)));
+        const double now = host_.now();
+        if (!realm.changed.empty() && now - realm.listSentAt >= listInterval_) {
+            // Nobody to tell: whoever joins the lobby later gets the whole list anyway.
+            if (realm.lobby.empty()) {
+                realm.changed.clear();
+                realm.told.clear();
+            } else {
+                listChanges(realm);
             }
+            realm.listSentAt = now;
         }
-        if (realm.statsDirty) {
+        if (realm.statsDirty && now - realm.statsSentAt >= listInterval_) {
             realm.statsDirty = false;
+            realm.statsSentAt = now;
             PeerHost::MessageRef stats = PeerHost::kNoMessage;
             for (ServerPeer* p : realm.peers)
                 if (p->lobbyStats) {

@@ -2,9 +2,15 @@
 // Rooms and the default lobby. Peers of one app id, version and region share a realm: its
 // lobby and its rooms. Every sender is the connection a message came on; nothing in a message
 // names its sender.
+//
+// A peer joining the lobby gets the whole room list (the newest rooms, when they do not all fit
+// one message); afterwards the lobby gets only what changed, as one message for everyone, at
+// most once per list interval: a peer that joins and leaves rooms in a loop costs the lobby a
+// few small messages a second, not a list per change.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,8 +40,13 @@ struct Realm {
     std::vector<ServerPeer*> peers;  // every rooms peer of the realm
     std::vector<ServerPeer*> lobby;  // join order
     std::uint64_t nextOrder = 1;
-    bool listDirty = false;
+    // Rooms whose listing changed since the lobby last heard; it hears at most once per interval.
+    std::set<std::string, std::less<>> changed;
+    // The rooms some lobby member has been told of: only those need telling that they went.
+    std::set<std::string, std::less<>> told;
+    double listSentAt = -1e18;
     bool statsDirty = false;
+    double statsSentAt = -1e18;
 };
 
 struct RoomSummary {  // for the log and the tests
@@ -48,20 +59,20 @@ struct RoomSummary {  // for the log and the tests
 
 class RoomService {
 public:
-    explicit RoomService(PeerHost& host) : host_(host) {}
+    RoomService(PeerHost& host, double listInterval) : host_(host), listInterval_(listInterval) {}
 
     void welcome(ServerPeer& peer);
     // False when the message was a fault (already reported to the host).
     void handle(ServerPeer& peer, wire::Msg kind, wire::WireReader& r);
     // The peer is gone (left, dropped or disconnected): out of its room, lobby and realm.
     void remove(ServerPeer& peer);
-    // Sends the room lists and statistics that changed since the last flush.
+    // Sends the room list changes and statistics that are due.
     void flush();
 
     std::size_t roomCount() const;
     std::vector<RoomSummary> rooms() const;
 
-    static constexpr std::size_t kMaxRoomsPerRealm = 10000;
+    static constexpr std::size_t kMaxRoomsPerRealm = wire::kMaxRoomsPerRealm;
 
 private:
     Realm& realmOf(ServerPeer& peer);
@@ -72,11 +83,15 @@ private:
     void rpc(ServerPeer& peer, wire::WireReader& r);
     void joinFailed(ServerPeer& peer, wire::JoinError code, const std::string& message);
     void toRoom(RoomState& room, wire::Bytes message, const ServerPeer* except = nullptr);
-    wire::Bytes roomList(const Realm& realm) const;
+    wire::Bytes roomList(Realm& realm);
+    wire::RoomListing listing(const RoomState& room) const;
+    void listChanges(Realm& realm);
+    static void changed(RoomState& room) { room.realm->changed.insert(room.name); }
     wire::Bytes lobbyStats(const Realm& realm) const;
     static wire::PlayerRecord record(const ServerPeer& p);
 
     PeerHost& host_;
+    double listInterval_;
     std::map<std::string, std::unique_ptr<Realm>, std::less<>> realms_;
 };
 

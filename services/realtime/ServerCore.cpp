@@ -17,8 +17,8 @@ ServerCore::ServerCore(ServerConfig config, std::shared_ptr<spdlog::logger> log)
     : config_(config),
       log_(log ? std::move(log) : std::make_shared<spdlog::logger>("server", std::make_shared<spdlog::sinks::null_sink_mt>())),
       rng_(config.seed ? config.seed : std::random_device{}()),
-      rooms_(*this),
-      chat_(*this) {}
+      rooms_(*this, config.roomListInterval),
+      chat_(*this, config.chatRate, config.chatBurst) {}
 
 ServerCore::~ServerCore() = default;
 
@@ -32,22 +32,48 @@ const char* ServerCore::serviceName(const ServerPeer& p) const {
 
 void ServerCore::handle(const ServerEvent& ev) {
     switch (ev.kind) {
-        case ServerEvent::Kind::Connected: connected(ev.peer, ev.address); break;
+        case ServerEvent::Kind::Connected: connected(ev.peer, ev.address, ev.origin); break;
         case ServerEvent::Kind::Data: received(ev.peer, ev.data); break;
         case ServerEvent::Kind::Closed: closed(ev.peer, ev.reason); break;
     }
 }
 
-void ServerCore::connected(PeerId id, const std::string& address) {
+void ServerCore::connected(PeerId id, const std::string& address, const std::string& origin) {
+    if (peers_.count(id)) return;
     ++stats_.connects;
     auto peer = std::make_unique<ServerPeer>();
     peer->id = id;
     peer->address = address;
+    peer->origin = origin.empty() ? address : origin;
     peer->connectedAt = now_;
     ServerPeer& p = *peer;
     peers_[id] = std::move(peer);
+    const std::size_t fromThere = ++perOrigin_[p.origin];
     log_->info("peer {} connected from {}", id, forLog(address));
-    if (peers_.size() > config_.maxPeers) refuse(p, RefuseCode::ServerFull, "the server is full");
+    if (peers_.size() > config_.maxPeers) {
+        p.turnedAway = true;
+        refuse(p, RefuseCode::ServerFull, "the server is full");
+    } else if (fromThere > config_.maxPeersPerAddress) {
+        ++stats_.refusedByAddress;
+        p.turnedAway = true;
+        refuse(p, RefuseCode::TooManyFromAddress,
+               "more than " + std::to_string(config_.maxPeersPerAddress) + " connections from this address");
+    }
+}
+
+std::size_t ServerCore::peersFrom(const std::string& origin) const {
+    auto it = perOrigin_.find(origin);
+    return it == perOrigin_.end() ? 0 : it->second;
+}
+
+void ServerCore::forget(PeerId id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    ServerPeer& p = *it->second;
+    auto o = perOrigin_.find(p.origin);
+    if (o != perOrigin_.end() && --o->second == 0) perOrigin_.erase(o);
+    if (!p.ticket.empty()) tickets_.erase(p.ticket);
+    peers_.erase(it);
 }
 
 void ServerCore::closed(PeerId id, CloseReason why) {
@@ -55,7 +81,8 @@ void ServerCore::closed(PeerId id, CloseReason why) {
     if (it == peers_.end()) return;
     ServerPeer& p = *it->second;
     if (p.stage != ServerPeer::Stage::Closing) {
-        log_->info("peer {} ({} {}) disconnected: {}", id, serviceName(p), forLog(p.userId), toString(why));
+        log_->log(why == CloseReason::Overflow ? spdlog::level::warn : spdlog::level::info, "peer {} ({} {}) disconnected: {}", id,
+                  serviceName(p), forLog(p.userId), toString(why));
         if (p.stage == ServerPeer::Stage::Rooms) rooms_.remove(p);
         if (p.stage == ServerPeer::Stage::Chat) chat_.remove(p);
         if (p.stage == ServerPeer::Stage::Rooms) userIds_.erase(p.userId);
@@ -63,7 +90,7 @@ void ServerCore::closed(PeerId id, CloseReason why) {
     }
     std::erase(outQueue_, id);
     std::erase(closeQueue_, id);
-    peers_.erase(it);
+    forget(id);
 }
 
 void ServerCore::disconnect(ServerPeer& p) {
@@ -73,6 +100,9 @@ void ServerCore::disconnect(ServerPeer& p) {
         userIds_.erase(p.userId);
     }
     if (p.stage == ServerPeer::Stage::Chat) chat_.remove(p);
+    // No new chat connection takes the identity of a session that has ended.
+    if (!p.ticket.empty()) tickets_.erase(p.ticket);
+    p.ticket.clear();
     p.stage = ServerPeer::Stage::Closing;
     ++stats_.disconnects;
     closeQueue_.push_back(p.id);
@@ -128,6 +158,33 @@ void ServerCore::fault(ServerPeer& p, const char* reason) {
     }
 }
 
+std::string ServerCore::newTicket() {
+    // Not from the seeded generator: a ticket is a secret, whatever the seed.
+    std::random_device device;
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        char buf[9];
+        std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(device()));
+        out += buf;
+    }
+    return out;
+}
+
+namespace {
+// The chat identity of a rooms session: its nick name when that ends in "_" and the session's
+// user id (as the game sets it), else the nick name with them added, else the bare user id.
+// The user id in it (ids hold no "_") makes it unique and impossible to take over.
+std::string chatIdentity(const ServerPeer& rooms) {
+    const std::string suffix = "_" + rooms.userId;
+    const std::string& nick = rooms.nick;
+    if (nick.size() > suffix.size() && nick.ends_with(suffix)) return nick;
+    std::size_t keep = std::min(nick.size(), kMaxName - suffix.size());
+    while (keep > 0 && keep < nick.size() && (static_cast<unsigned char>(nick[keep]) & 0xC0) == 0x80) --keep;
+    if (keep == 0) return rooms.userId;
+    return nick.substr(0, keep) + suffix;
+}
+}  // namespace
+
 std::string ServerCore::newUserId() {
     for (;;) {
         char buf[17];
@@ -144,8 +201,16 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
     if (!isValidName(h.appId, kMaxName) || !isValidName(h.appVersion, kMaxName))
         return refuse(p, RefuseCode::BadHello, "app id and app version must be names");
     if (!h.region.empty() && !isValidName(h.region, kMaxName)) return refuse(p, RefuseCode::BadHello, "bad region");
-    if (chat ? !isValidName(h.name, kMaxName) : !(h.name.empty() || isValidName(h.name, kMaxName)))
-        return refuse(p, RefuseCode::BadHello, chat ? "a chat user id must be a name" : "bad nick name");
+    if (!(h.name.empty() || isValidName(h.name, kMaxName))) return refuse(p, RefuseCode::BadHello, "bad nick name or user id");
+    ServerPeer* session = nullptr;
+    if (chat) {
+        auto t = h.ticket.empty() ? tickets_.end() : tickets_.find(h.ticket);
+        if (t != tickets_.end()) {
+            auto owner = peers_.find(t->second);
+            if (owner != peers_.end() && owner->second->stage == ServerPeer::Stage::Rooms) session = owner->second.get();
+        }
+        if (!session) return refuse(p, RefuseCode::NoSession, "no room service session: the chat user id is that of a connected session");
+    }
     p.appId = h.appId;
     p.appVersion = h.appVersion;
     p.region = h.region;
@@ -156,7 +221,11 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
     }
     if (chat) {
         p.stage = ServerPeer::Stage::Chat;
-        p.userId = h.name;
+        p.userId = chatIdentity(*session);
+        if (!h.name.empty() && h.name != p.userId)
+            log_->info("peer {}: chat asked for user id '{}', is '{}' of peer {}", p.id, forLog(h.name), forLog(p.userId), session->id);
+        p.chatBudget = config_.chatBurst;
+        p.chatBudgetAt = now_;
         chat_.welcome(p);
     } else {
         p.stage = ServerPeer::Stage::Rooms;
@@ -164,11 +233,14 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
         p.nick = h.name;
         p.lobbyStats = (h.flags & kHelloLobbyStats) != 0;
         userIds_[p.userId] = p.id;
+        do p.ticket = newTicket();
+        while (tickets_.count(p.ticket));
+        tickets_[p.ticket] = p.id;
         rooms_.welcome(p);
     }
     log_->info("peer {}: {} user {} nick '{}' app '{}' version '{}' region '{}'", p.id, chat ? "chat" : "rooms", forLog(p.userId),
                forLog(p.nick), forLog(p.appId), forLog(p.appVersion), forLog(p.region));
-    post(p, encode(Welcome{p.userId}));
+    post(p, encode(Welcome{p.userId, p.ticket}));
 }
 
 void ServerCore::received(PeerId id, std::span<const std::uint8_t> packet) {
@@ -266,8 +338,10 @@ void ServerCore::flush(PeerOutput& out) {
     auto closing = std::move(closeQueue_);
     closeQueue_.clear();
     for (PeerId id : closing) {
-        out.close(id);
-        peers_.erase(id);
+        auto it = peers_.find(id);
+        if (it != peers_.end() && it->second->turnedAway) out.drop(id);
+        else out.close(id);
+        forget(id);
     }
 }
 

@@ -27,6 +27,16 @@ struct ServerConfig {
     std::uint32_t minTimeoutMs = 10000;  // bounds for the keep-alive a client asks for
     std::uint32_t maxTimeoutMs = 120000;
     std::size_t maxEventsPerServe = 20000;  // serve() flushes at least this often
+    // Connections at once from one address (those still to say hello included); beyond it a
+    // newcomer from there is refused while other addresses still get in.
+    std::size_t maxPeersPerAddress = 64;
+    // A realm's lobby hears of room list changes, and its peers of lobby statistics, at most
+    // once per this many seconds, however often rooms change.
+    double roomListInterval = 0.25;
+    // What one chat user may send to others: a message costs 1 and 1 more per whole KiB of text, a
+    // private message or status the same; chatRate comes back per second, up to chatBurst.
+    double chatRate = 5;
+    double chatBurst = 20;
 };
 
 struct ServerStats {
@@ -39,6 +49,8 @@ struct ServerStats {
     std::uint64_t faults = 0;
     std::uint64_t faultDisconnects = 0;
     std::uint64_t refused = 0;
+    std::uint64_t refusedByAddress = 0;  // of refused: over the per-address cap
+    std::uint64_t chatRefused = 0;       // chat sends over the sender's budget
 };
 
 class ServerCore final : private PeerHost {
@@ -49,7 +61,8 @@ public:
     ServerCore& operator=(const ServerCore&) = delete;
 
     void handle(const wire::ServerEvent& ev);
-    void connected(wire::PeerId peer, const std::string& address);
+    // origin: what the per-address cap counts by; the address when empty.
+    void connected(wire::PeerId peer, const std::string& address, const std::string& origin = {});
     void received(wire::PeerId peer, std::span<const std::uint8_t> packet);
     void closed(wire::PeerId peer, wire::CloseReason why);
     // Advances the core's clock (seconds, any origin): drops connections that never said hello.
@@ -65,6 +78,7 @@ public:
     std::size_t roomCount() const { return rooms_.roomCount(); }
     std::vector<RoomSummary> rooms() const { return rooms_.rooms(); }
     std::size_t channelCount() const { return chat_.channelCount(); }
+    std::size_t peersFrom(const std::string& origin) const;
     spdlog::logger& log() override { return *log_; }
 
 private:
@@ -74,11 +88,15 @@ private:
     using PeerHost::post;
     void fault(ServerPeer& peer, const char* reason) override;
     void countDeliveries(std::uint64_t n) override { stats_.deliveries += n; }
+    double now() const override { return now_; }
+    void countChatRefused() override { ++stats_.chatRefused; }
 
     void hello(ServerPeer& peer, wire::WireReader& r);
     void refuse(ServerPeer& peer, wire::RefuseCode code, const std::string& message);
     void disconnect(ServerPeer& peer);  // out of every service; closed at the next flush
     std::string newUserId();
+    std::string newTicket();
+    void forget(wire::PeerId id);  // the peer's record and what counts it goes
     const char* serviceName(const ServerPeer& p) const;
 
     ServerConfig config_;
@@ -91,6 +109,8 @@ private:
     std::vector<wire::PeerId> closeQueue_;
     std::vector<std::pair<wire::PeerId, std::uint32_t>> timeouts_;  // to hand to the transport
     std::unordered_map<std::string, wire::PeerId> userIds_;
+    std::unordered_map<std::string, wire::PeerId> tickets_;  // rooms sessions by ticket
+    std::unordered_map<std::string, std::size_t> perOrigin_;
     RoomService rooms_;
     ChatService chat_;
     ServerStats stats_;

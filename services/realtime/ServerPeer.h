@@ -19,17 +19,20 @@ struct ServerPeer {
 
     wire::PeerId id = 0;
     std::string address;
+    std::string origin;  // what the per-address cap counts by
     double connectedAt = 0;
     Stage stage = Stage::AwaitHello;
     int faults = 0;
+    bool turnedAway = false;  // refused at the door: its connection is dropped, not closed
 
     // From the hello.
     std::string appId;
     std::string appVersion;
     std::string region;
-    std::string userId;  // rooms: assigned here; chat: as given
+    std::string userId;  // assigned here; chat: from the rooms session its ticket names
     std::string nick;
     bool lobbyStats = false;
+    std::string ticket;  // rooms: what a chat connection shows to take this identity
 
     // Rooms.
     bool inLobby = false;
@@ -41,6 +44,11 @@ struct ServerPeer {
     std::int32_t status = 0;
     bool hasStatusMessage = false;
     std::string statusMessage;
+    // What this user may still send to others (messages, private messages, status), refilled
+    // with time; a refusal is told once per run of refused sends.
+    double chatBudget = 0;
+    double chatBudgetAt = 0;
+    bool chatRefusing = false;
 
     // Messages staged for this peer since the last flush, in order, and a hash of that order:
     // peers whose lists are alike (everyone in a room hearing the same calls) share packets.
@@ -68,6 +76,9 @@ public:
     virtual void fault(ServerPeer& peer, const char* reason) = 0;
     virtual spdlog::logger& log() = 0;
     virtual void countDeliveries(std::uint64_t n) = 0;
+    virtual void countChatRefused() = 0;
+    // The core's clock (seconds), as last ticked.
+    virtual double now() const = 0;
 };
 
 }  // namespace qb::server

@@ -21,12 +21,21 @@ int main(int argc, char** argv) {
     qb::wire::EnetServerOptions options;
     std::string logLevel = "info";
     std::size_t maxPeers = options.maxPeers;
+    qb::server::ServerConfig config;
+    std::size_t queuedMiB = options.maxQueuedBytes >> 20;
     cli.add_option("--port", options.port, "UDP port; 0 picks a free one")->capture_default_str();
     cli.add_option("--bind", options.bind, "address to listen on; 0.0.0.0 opens every interface")->capture_default_str();
     cli.add_option("--max-peers", maxPeers, "most connections at once")->capture_default_str()->check(CLI::Range(1, 4095));
+    cli.add_option("--max-peers-per-address", config.maxPeersPerAddress, "most connections at once from one address")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 4095));
+    cli.add_option("--max-queued-mib", queuedMiB, "most MiB queued for slow peers, all together")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65536));
     cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
     options.maxPeers = maxPeers;
+    options.maxQueuedBytes = queuedMiB << 20;
 
     auto log = std::make_shared<spdlog::logger>("server", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     log->set_level(qb::parseLogLevel(logLevel, spdlog::level::info));
@@ -39,7 +48,6 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    qb::server::ServerConfig config;
     config.maxPeers = options.maxPeers;
     qb::server::EnetServerHost host(options, config, log);
     if (!host.ok()) {

@@ -23,10 +23,12 @@ void applyTimeout(ENetPeer* peer, std::uint32_t ms) {
 }
 }  // namespace
 
-EnetClientLink::EnetClientLink(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs)
+EnetClientLink::EnetClientLink(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs, const std::string& from)
     : timeoutMs_(timeoutMs) {
     if (!ensureEnet()) return;
-    host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress local{};
+    if (!from.empty() && enet_address_set_host_ip(&local, from.c_str()) != 0) return;
+    host_ = enet_host_create(from.empty() ? nullptr : &local, 1, 1, 0, 0);
     if (!host_) return;
     host_->maximumPacketSize = kMaxPacket;
     ENetAddress address{};

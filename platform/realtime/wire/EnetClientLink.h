@@ -20,7 +20,8 @@ inline constexpr std::uint32_t kEnetByeData = 0x51420001;
 class EnetClientLink final : public ClientLink {
 public:
     // Starts connecting to host:port; a failure surfaces as Closed(ConnectFailed) at the first poll.
-    EnetClientLink(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs = 10000);
+    // from: the local address to send from (any when empty).
+    EnetClientLink(const std::string& host, std::uint16_t port, std::uint32_t timeoutMs = 10000, const std::string& from = {});
     ~EnetClientLink() override;
     EnetClientLink(const EnetClientLink&) = delete;
     EnetClientLink& operator=(const EnetClientLink&) = delete;

@@ -9,6 +9,7 @@ const char* toString(CloseReason r) {
         case CloseReason::RemoteClose: return "closed by the other side";
         case CloseReason::Timeout: return "timed out";
         case CloseReason::ConnectFailed: return "could not connect";
+        case CloseReason::Overflow: return "cut off: too much sent to it waited unread";
     }
     return "unknown";
 }

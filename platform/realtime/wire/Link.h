@@ -17,6 +17,7 @@ enum class CloseReason : std::uint8_t {
     RemoteClose,    // the other side closed it
     Timeout,        // nothing heard within the timeout
     ConnectFailed,  // never connected
+    Overflow,       // cut off by the server: too much sent to it waited unread
 };
 const char* toString(CloseReason r);
 
@@ -58,6 +59,8 @@ struct ServerEvent {
     std::vector<std::uint8_t> data;
     std::string address;  // Connected: where the peer comes from, for the log
     CloseReason reason = CloseReason::None;
+    // Connected: the address the per-address connection cap counts by (the IP, no port).
+    std::string origin;
 };
 
 // What the server core sends through; the transport implements it.
@@ -71,6 +74,10 @@ public:
     }
     // Closes after what was sent; no Closed event is raised for a close asked by the server.
     virtual void close(PeerId peer) = 0;
+    // Sends what is queued once and frees the connection at once, without waiting for the
+    // other side to take it: for connections turned away at the door, which must not hold a
+    // slot of the transport while a peer that never answers is waited for.
+    virtual void drop(PeerId peer) { close(peer); }
     virtual void setTimeout(PeerId /*peer*/, std::uint32_t /*ms*/) {}
 };
 

@@ -158,7 +158,9 @@ struct LoopbackNetwork::Hub {
             switch (item.kind) {
                 case ItemKind::Open:
                     c.serverOpen = true;
-                    serverInbox.push_back({ServerEvent::Kind::Connected, c.id, {}, "loopback:" + c.label, CloseReason::None});
+                    // The label stands for the machine: links of one label share an address.
+                    serverInbox.push_back({ServerEvent::Kind::Connected, c.id, {}, "loopback:" + c.label, CloseReason::None,
+                                           "loopback:" + c.label});
                     transmit(c, false, ItemKind::Open, {});
                     break;
                 case ItemKind::Data:

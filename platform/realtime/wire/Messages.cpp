@@ -13,7 +13,7 @@ constexpr std::size_t kMinText = 2;
 constexpr std::size_t kMinProperty = kMinText + 1 + 1;
 constexpr std::size_t kMinArg = 1 + 4;
 constexpr std::size_t kMinPlayer = 4 + kMinText + kMinText;
-constexpr std::size_t kMinListing = kMinText + 3 + 2;
+constexpr std::size_t kMinListing = kMinText + 3 + 2 + 4;
 
 template <class Fn>
 Bytes build(Msg kind, Fn&& body) {
@@ -194,11 +194,15 @@ Bytes encode(const Hello& h) {
         w.text(h.name, kMaxName);
         w.u32(h.keepAliveMs);
         w.u8(h.flags);
+        w.text(h.ticket, kMaxName);
     });
 }
 
 Bytes encode(const Welcome& m) {
-    return build(Msg::Welcome, [&](WireWriter& w) { w.text(m.userId, kMaxName); });
+    return build(Msg::Welcome, [&](WireWriter& w) {
+        w.text(m.userId, kMaxName);
+        w.text(m.ticket, kMaxName);
+    });
 }
 
 Bytes encode(const Refused& m) {
@@ -245,6 +249,7 @@ Bytes encode(const RoomJoinedRecord& m) {
 
 Bytes encode(const RoomListRecord& m) {
     return build(Msg::RoomList, [&](WireWriter& w) {
+        w.boolean(m.full);
         w.count(m.rooms.size(), 0xFFFF);
         for (const auto& room : m.rooms) {
             w.text(room.name, kMaxName);
@@ -252,7 +257,10 @@ Bytes encode(const RoomListRecord& m) {
             w.u8(room.players);
             w.u8(room.maxPlayers);
             writeProps(w, room.properties);
+            w.u32(room.order);
         }
+        w.count(m.removed.size(), 0xFFFF);
+        for (const auto& name : m.removed) w.text(name, kMaxName);
     });
 }
 
@@ -387,11 +395,13 @@ bool decode(WireReader& r, Hello& m) {
     m.name = r.text(kMaxName, "name too long");
     m.keepAliveMs = r.u32();
     m.flags = r.u8();
+    m.ticket = r.text(kMaxName, "ticket too long");
     return r.finish();
 }
 
 bool decode(WireReader& r, Welcome& m) {
     m.userId = r.text(kMaxName, "user id too long");
+    m.ticket = r.text(kMaxName, "ticket too long");
     return r.finish();
 }
 
@@ -441,6 +451,7 @@ bool decode(WireReader& r, RoomJoinedRecord& m) {
 }
 
 bool decode(WireReader& r, RoomListRecord& m) {
+    m.full = r.boolean();
     std::size_t n = r.count(0xFFFF, kMinListing, "too many rooms");
     m.rooms.clear();
     for (std::size_t i = 0; i < n && !r.failed(); ++i) {
@@ -450,8 +461,12 @@ bool decode(WireReader& r, RoomListRecord& m) {
         l.players = r.u8();
         l.maxPlayers = r.u8();
         readProps(r, l.properties);
+        l.order = r.u32();
         m.rooms.push_back(std::move(l));
     }
+    n = r.count(0xFFFF, kMinText, "too many removed rooms");
+    m.removed.clear();
+    for (std::size_t i = 0; i < n && !r.failed(); ++i) m.removed.push_back(r.text(kMaxName, "room name too long"));
     return r.finish();
 }
 

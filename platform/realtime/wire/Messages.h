@@ -22,12 +22,15 @@ struct Hello {
     std::string appId;
     std::string appVersion;
     std::string region;
-    std::string name;  // rooms: the nick name (may be empty); chat: the user id
+    std::string name;  // rooms: the nick name (may be empty); chat: the user id the client expects
     std::uint32_t keepAliveMs = 0;
     std::uint8_t flags = 0;
+    // Chat: the ticket of the rooms session whose identity this connection takes. Never logged.
+    std::string ticket;
 };
 struct Welcome {
-    std::string userId;
+    std::string userId;  // assigned by the service, for rooms and chat alike
+    std::string ticket;  // rooms: proves the session to the chat service; empty for chat
 };
 struct Refused {
     RefuseCode code = RefuseCode::BadHello;
@@ -73,9 +76,14 @@ struct RoomListing {
     std::uint8_t players = 0;
     std::uint8_t maxPlayers = 0;
     Properties properties;  // the lobby-listed ones
+    std::uint32_t order = 0;  // creation order in its realm: the order of the list
 };
+// The whole list (full: what the receiver had is replaced) or the changes since the last one:
+// rooms new or changed, and the names of rooms gone or hidden.
 struct RoomListRecord {
+    bool full = true;
     std::vector<RoomListing> rooms;
+    std::vector<std::string> removed;
 };
 struct LobbyStatsRecord {
     std::string lobby;

@@ -8,7 +8,7 @@
 namespace qb::wire {
 
 // Bumped whenever a message changes shape; a peer speaking another version is refused.
-inline constexpr std::uint8_t kProtocolVersion = 1;
+inline constexpr std::uint8_t kProtocolVersion = 2;
 inline constexpr std::uint8_t kMagic0 = 'q';
 inline constexpr std::uint8_t kMagic1 = 'B';
 inline constexpr std::size_t kPacketHeaderSize = 3;  // magic (2) + version (1)
@@ -34,6 +34,7 @@ inline constexpr std::size_t kMaxRoomPlayers = 255;   // max players travels as 
 inline constexpr std::size_t kMaxChannelsPerRequest = 32;
 inline constexpr std::size_t kMaxChannelsPerUser = 64;
 inline constexpr std::size_t kMaxBatchMessages = 1024;  // chat messages in one batch
+inline constexpr std::size_t kMaxRoomsPerRealm = 10000;
 
 // Faults a peer may commit before it is disconnected.
 inline constexpr int kMaxFaults = 5;
@@ -114,6 +115,8 @@ enum class RefuseCode : std::uint16_t {
     ServerFull = 3,
     TooManyFaults = 4,
     HelloTimeout = 5,
+    TooManyFromAddress = 6,
+    NoSession = 7,  // a chat hello without the ticket of a live rooms session
 };
 
 // Room flags in SetRoomFlags / RoomFlagsChanged / listings.

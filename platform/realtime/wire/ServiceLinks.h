@@ -16,6 +16,9 @@ struct ServiceLinks {
     std::uint16_t port = 7350;
     std::uint32_t timeoutMs = 10000;
     std::function<std::unique_ptr<ClientLink>(Service)> factory;
+    // The App's room session ticket while its room client is connected (empty otherwise): the
+    // chat client shows it, and the chat service gives the chat that session's identity.
+    std::string sessionTicket;
 
     std::unique_ptr<ClientLink> make(Service service) const;
 };

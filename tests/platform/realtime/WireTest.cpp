@@ -37,14 +37,16 @@ std::vector<Sample> samples() {
     RoomOptionsRecord opts{12, kFlagOpen, props, {"campaign"}};
     std::vector<Sample> s;
     auto d = [](auto& r, auto& m) { return decode(r, m); };
-    s.push_back(sample<Hello>("hello", {Service::Chat, "app", "1", "eu", "Ann_7c1f", 5000, kHelloLobbyStats},
+    s.push_back(sample<Hello>("hello", {Service::Chat, "app", "1", "eu", "Ann_7c1f", 5000, kHelloLobbyStats, "0f1e2d3c"},
                               [](const Hello& m) { return encode(m); }, d));
-    s.push_back(sample<Welcome>("welcome", {"7c1f"}, [](const Welcome& m) { return encode(m); }, d));
+    s.push_back(sample<Welcome>("welcome", {"7c1f", "0f1e2d3c"}, [](const Welcome& m) { return encode(m); }, d));
     s.push_back(sample<Refused>("refused", {RefuseCode::ServerFull, "full"}, [](const Refused& m) { return encode(m); }, d));
     s.push_back(sample<CreateRecord>("create", {"quiz_Alpha_1", opts}, [](const CreateRecord& m) { return encode(Msg::CreateRoom, m); }, d));
     s.push_back(sample<RoomJoinedRecord>("joined", {true, "r", opts, 1, 2, {{1, "Ann", "a1"}, {2, "Bo", "b2"}}},
                                          [](const RoomJoinedRecord& m) { return encode(m); }, d));
-    s.push_back(sample<RoomListRecord>("room list", {{{"r1", kFlagVisible, 3, 100, {{"campaign", std::int64_t{2}}}}, {"r2", 3, 0, 1, {}}}},
+    s.push_back(sample<RoomListRecord>("room list", {true, {{"r1", kFlagVisible, 3, 100, {{"campaign", std::int64_t{2}}}, 4}, {"r2", 3, 0, 1, {}, 9}}, {}},
+                                       [](const RoomListRecord& m) { return encode(m); }, d));
+    s.push_back(sample<RoomListRecord>("room list changes", {false, {{"r3", 3, 1, 8, {}, 12}}, {"r1", "r2"}},
                                        [](const RoomListRecord& m) { return encode(m); }, d));
     s.push_back(sample<RpcRecord>("rpc",
                                   {7, "ReceiveRoomName", Target::Player, 3,
@@ -139,6 +141,18 @@ TEST(Wire, TextChecks) {
         {"\xF4\x90\x80\x80", false, false},  // above U+10FFFF
         {"\xE2\x82", false, false},          // cut
         {"😀", true, true},
+        {"Ann\u202Efdp.exe", true, false},  // right-to-left override
+        {"\u2066Ann\u2069", true, false},    // isolates
+        {"A\u200Bnn", true, false},           // zero-width space
+        {"A\u200Dnn", true, false},           // zero-width joiner
+        {"\uFEFFAnn", true, false},           // byte order mark
+        {"Ann\u00AD", true, false},           // soft hyphen
+        {"Ann\u0085", true, false},           // a C1 control
+        {"Ann\u2028Bo", true, false},         // line separator
+        {"Ann\U000E0041", true, false},       // a tag character
+        {"Ann\u061C", true, false},           // Arabic letter mark
+        {"عبد الله", true, true},
+        {"Ann\u00A0Bo", true, true},          // a no-break space is seen as a space
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isValidUtf8(c.text), c.utf8) << forLog(c.text);

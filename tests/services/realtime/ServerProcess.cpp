@@ -21,13 +21,14 @@ ServerProcess::~ServerProcess() {
     if (!logFile_.empty()) std::filesystem::remove(logFile_, ec);
 }
 
-bool ServerProcess::start(std::chrono::milliseconds wait) {
+bool ServerProcess::start(const std::vector<std::string>& flags, std::chrono::milliseconds wait) {
     auto exe = program();
     if (exe.empty()) return false;
     logFile_ = std::filesystem::temp_directory_path() / ("qb-server-" + std::to_string(::getpid()) + "-" +
                                                          std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".log");
-    proc_ = std::make_unique<TestProcess>(std::vector<std::string>{exe.string(), "--port", "0", "--log-level", "info"},
-                                          logFile_.string());
+    std::vector<std::string> args{exe.string(), "--port", "0", "--log-level", "info"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    proc_ = std::make_unique<TestProcess>(args, logFile_.string());
     if (!proc_->started()) return false;
     // "quizbingo-server listening on 127.0.0.1:<port>"
     auto line = proc_->readLine(std::chrono::duration<double>(wait).count());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestProcess.h"
 
@@ -20,8 +21,9 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // Starts it with --port 0 and waits (bounded) for the line that names the port.
-    bool start(std::chrono::milliseconds wait = std::chrono::seconds(10));
+    // Starts it with --port 0 and the flags given, and waits (bounded) for the line that names
+    // the port.
+    bool start(const std::vector<std::string>& flags = {}, std::chrono::milliseconds wait = std::chrono::seconds(10));
     std::uint16_t port() const { return port_; }
     bool running() { return proc_ && proc_->running(); }
     // SIGTERM, then waits (bounded); the exit status, or -1 when it had to be killed.

@@ -38,6 +38,7 @@ struct NetPeer : RoomListener, ChatListener {
         : room(quietLog(name), [port] { return std::make_unique<wire::EnetClientLink>("127.0.0.1", port); }),
           chat(*this, quietLog(name), [port] { return std::make_unique<wire::EnetClientLink>("127.0.0.1", port); }) {
         listening = room.addListener(*this);
+        chat.setSessionTicket([this] { return room.sessionTicket(); });
     }
     void service() {
         room.service();
@@ -93,19 +94,22 @@ TEST_F(ServerProgram, TwoClientsShareARoomCallEachOtherChatAndTheMasterPasses) {
     EXPECT_EQ(ann.calls, (std::vector<std::string>{"Bo>hello all"}));
     EXPECT_EQ(bo.calls, (std::vector<std::string>{"Ann>hello Bo", "Bo>hello all"}));
 
+    for (NetPeer* p : {&ann, &bo}) ASSERT_TRUE(p->room.setNickName(p->room.nickName() + "_" + p->room.userId()));
     for (NetPeer* p : {&ann, &bo}) ASSERT_TRUE(p->chat.connect("chat-e2e", "1", p->room.nickName()));
     ASSERT_TRUE(pumpUntil(all, [&] { return ann.chat.isConnected() && bo.chat.isConnected(); }));
     for (NetPeer* p : {&ann, &bo}) ASSERT_TRUE(p->chat.subscribe({"e2e_room"}));
     ASSERT_TRUE(pumpUntil(all, [&] { return ann.chat.channels().size() == 1 && bo.chat.channels().size() == 1; }));
     ASSERT_TRUE(ann.chat.publish("e2e_room", "hi"));
     ASSERT_TRUE(pumpUntil(all, [&] { return !ann.lines.empty() && !bo.lines.empty(); }));
-    EXPECT_EQ(ann.lines, (std::vector<std::string>{"Ann: hi"}));
-    EXPECT_EQ(bo.lines, (std::vector<std::string>{"Ann: hi"}));
+    // The chat user id is the room session's nick name, whatever the client asked for.
+    EXPECT_EQ(ann.chat.userId(), ann.room.nickName());
+    EXPECT_EQ(ann.lines, (std::vector<std::string>{ann.room.nickName() + ": hi"}));
+    EXPECT_EQ(bo.lines, (std::vector<std::string>{ann.room.nickName() + ": hi"}));
 
     ASSERT_TRUE(ann.room.isMasterClient());
     ASSERT_TRUE(ann.room.leaveRoom());
     ASSERT_TRUE(pumpUntil(all, [&] { return bo.room.isMasterClient() && ann.room.isReady(); }));
-    EXPECT_EQ(bo.masters, (std::vector<std::string>{"Bo"}));
+    EXPECT_EQ(bo.masters, (std::vector<std::string>{bo.room.nickName()}));
     EXPECT_EQ(bo.room.room()->playerCount(), 1);
 
     ann.room.disconnect();

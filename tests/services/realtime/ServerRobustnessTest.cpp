@@ -209,5 +209,39 @@ TEST_F(ServerRobustness, SurvivesGarbageAndStillServesOrdinaryClients) {
     EXPECT_THAT(server.log(), ::testing::HasSubstr("too many bad messages"));
 }
 
+
+TEST(ServerFlags, OneAddressGetsNoMoreConnectionsThanItsCapWhileOthersStillGetIn) {
+    if (ServerProcess::program().empty()) GTEST_SKIP() << "quizbingo-server is not built";
+    ServerProcess server;
+    ASSERT_TRUE(server.start({"--max-peers-per-address", "3"}));
+    auto quiet = [](const char* n) { return std::make_shared<spdlog::logger>(n, std::make_shared<spdlog::sinks::null_sink_mt>()); };
+    const std::uint16_t port = server.port();
+    auto from = [port](std::string address) {
+        return [port, address] { return std::make_unique<EnetClientLink>("127.0.0.1", port, 10000, address); };
+    };
+    std::vector<std::unique_ptr<RoomClient>> clients;
+    for (int i = 0; i < 5; ++i) clients.push_back(std::make_unique<RoomClient>(quiet("flood"), from("127.0.0.1")));
+    // Another address of the loopback interface stands for another machine.
+    clients.push_back(std::make_unique<RoomClient>(quiet("other"), from("127.0.0.2")));
+    AppSettings s{"capped", "1", "", false};
+    for (auto& c : clients) ASSERT_TRUE(c->connect(s));
+    auto settled = [&] {
+        for (auto& c : clients)
+            if (c->state() == RoomClientState::Connecting) return false;
+        return true;
+    };
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until && !settled()) {
+        for (auto& c : clients) c->service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int ready = 0;
+    for (int i = 0; i < 5; ++i) ready += clients[static_cast<std::size_t>(i)]->isReady() ? 1 : 0;
+    EXPECT_EQ(ready, 3) << server.log();
+    EXPECT_TRUE(clients.back()->isReady()) << "another address still gets in";
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_THAT(server.log(), ::testing::HasSubstr("more than 3 connections from this address"));
+}
+
 }  // namespace
 }  // namespace qb::test

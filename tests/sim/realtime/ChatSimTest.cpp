@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/chat/ChatClient.h"
+#include "platform/realtime/RoomClient.h"
 #include "platform/runtime/App.h"
 #include "platform/sim/Simulation.h"
 #include "services/realtime/LoopbackServices.h"
@@ -48,6 +49,8 @@ struct ChatPeer {
     std::unique_ptr<ChatRecorder> rec = std::make_unique<ChatRecorder>();
     std::unique_ptr<ChatClient> client;
     int hook = 0;
+    // The nick name the game gives a player, the chat identity the service derives from it.
+    std::string id() const { return app->name() + "_" + app->ext<RoomClient>().userId(); }
 };
 
 class ChatSim : public ::testing::Test {
@@ -63,8 +66,21 @@ protected:
         peers.push_back(std::move(p));
         return *peers.back();
     }
+    // As the game does: the room service first, the nick name made of the sign-up name and the
+    // user id, then the chat under that name.
+    void connectRooms() {
+        for (auto& p : peers) ASSERT_TRUE(p->app->ext<RoomClient>().connect(AppSettings{"quizbingo-test", "1", "", false}));
+        ASSERT_TRUE(sim.run(10, 0.02, [&] {
+            for (auto& p : peers)
+                if (!p->app->ext<RoomClient>().isReady()) return false;
+            return true;
+        }));
+        for (auto& p : peers) ASSERT_TRUE(p->app->ext<RoomClient>().setNickName(p->id()));
+        frames();
+    }
     void connectAll() {
-        for (auto& p : peers) ASSERT_TRUE(p->client->connect("chat-app", "1", p->app->name()));
+        connectRooms();
+        for (auto& p : peers) ASSERT_TRUE(p->client->connect("chat-app", "1", p->id()));
         ASSERT_TRUE(sim.run(10, 0.02, [&] {
             for (auto& p : peers)
                 if (!p->client->isConnected()) return false;
@@ -94,14 +110,15 @@ protected:
 };
 
 TEST_F(ChatSim, SubscribersHearOfEachOtherAndGetEveryMessageTheirOwnIncluded) {
-    ChatPeer& ann = add("Ann_7c1f");
-    ChatPeer& bo = add("Bo_91aa");
-    ChatPeer& cy = add("Cy_0b0b");
+    ChatPeer& ann = add("Ann");
+    ChatPeer& bo = add("Bo");
+    ChatPeer& cy = add("Cy");
     connectAll();
+    EXPECT_EQ(ann.client->userId(), ann.id());
     const std::string channel = "Викторина_مسابقة_1";  // any Unicode name
     subscribeAll(channel);
-    EXPECT_THAT(ann.rec->events, ElementsAre("connected", "subscribed:" + channel, "joined:" + channel + ":Bo_91aa",
-                                             "joined:" + channel + ":Cy_0b0b"));
+    EXPECT_THAT(ann.rec->events, ElementsAre("connected", "subscribed:" + channel, "joined:" + channel + ":" + bo.id(),
+                                             "joined:" + channel + ":" + cy.id()));
     EXPECT_THAT(cy.rec->events, ElementsAre("connected", "subscribed:" + channel));
     EXPECT_THAT(ann.client->channels(), ElementsAre(channel));
     clear();
@@ -110,13 +127,14 @@ TEST_F(ChatSim, SubscribersHearOfEachOtherAndGetEveryMessageTheirOwnIncluded) {
     ASSERT_TRUE(ann.client->publish(channel, "hi"));
     ASSERT_TRUE(bo.client->publish(channel, "ok"));
     frames();
-    for (ChatPeer* p : {&ann, &bo, &cy}) EXPECT_THAT(p->rec->lines, ElementsAre(channel + "|Ann_7c1f:hi,Bo_91aa:ok")) << p->app->name();
+    for (ChatPeer* p : {&ann, &bo, &cy})
+        EXPECT_THAT(p->rec->lines, ElementsAre(channel + "|" + ann.id() + ":hi," + bo.id() + ":ok")) << p->app->name();
 
     // An empty message is a message too.
     clear();
     ASSERT_TRUE(cy.client->publish(channel, ""));
     frames();
-    EXPECT_THAT(ann.rec->lines, ElementsAre(channel + "|Cy_0b0b:"));
+    EXPECT_THAT(ann.rec->lines, ElementsAre(channel + "|" + cy.id() + ":"));
 }
 
 TEST_F(ChatSim, StatusReachesChannelMatesAndIsHarmlessWhenNotConnected) {
@@ -128,15 +146,16 @@ TEST_F(ChatSim, StatusReachesChannelMatesAndIsHarmlessWhenNotConnected) {
     clear();
     ASSERT_TRUE(ann.client->setOnlineStatus(ChatStatus::Online, "Connected"));
     frames();
-    EXPECT_THAT(bo.rec->events, ElementsAre("status:Ann=2 Connected"));
+    EXPECT_THAT(bo.rec->events, ElementsAre("status:" + ann.id() + "=2 Connected"));
     EXPECT_THAT(ann.rec->events, IsEmpty());
 
     // A drop: the other side hears that the user left; the status afterwards changes nothing.
+    const std::string annId = ann.id();
     services.cutOff(*ann.app);
     ASSERT_TRUE(sim.run(30, 0.02, [&] { return ann.client->state() == ChatState::Disconnected; }));
     frames();
     EXPECT_THAT(ann.rec->events, ElementsAre("disconnected"));
-    EXPECT_THAT(bo.rec->events, ElementsAre("status:Ann=2 Connected", "left:room:Ann"));
+    EXPECT_THAT(bo.rec->events, ElementsAre("status:" + annId + "=2 Connected", "left:room:" + annId));
     EXPECT_FALSE(ann.client->setOnlineStatus(ChatStatus::Offline, "Disconnected"));
     frames();
     EXPECT_TRUE(ann.client->connect("chat-app", "1", "Ann")) << "a dropped client may connect again";
@@ -153,15 +172,15 @@ TEST_F(ChatSim, UnsubscribeStopsDeliveryAndRequestsOutsideAChannelAreRefused) {
     EXPECT_FALSE(ann.client->publish("b", "x")) << "not subscribed here";
     ASSERT_TRUE(bo.client->unsubscribe({"a"}));
     frames();
-    EXPECT_THAT(ann.rec->events, ElementsAre("left:a:Bo"));
+    EXPECT_THAT(ann.rec->events, ElementsAre("left:a:" + bo.id()));
     EXPECT_THAT(bo.rec->events, ElementsAre("unsubscribed:a"));
     ASSERT_TRUE(ann.client->publish("a", "anyone?"));
-    ASSERT_TRUE(ann.client->sendPrivate("Bo", "psst"));
+    ASSERT_TRUE(ann.client->sendPrivate(bo.id(), "psst"));
     frames();
-    EXPECT_THAT(ann.rec->lines, ElementsAre("a|Ann:anyone?"));
+    EXPECT_THAT(ann.rec->lines, ElementsAre("a|" + ann.id() + ":anyone?"));
     EXPECT_THAT(bo.rec->lines, IsEmpty());
-    EXPECT_THAT(bo.rec->events, ElementsAre("unsubscribed:a", "private:Ann>Ann:psst"));
-    EXPECT_THAT(ann.rec->events, ElementsAre("left:a:Bo", "private:Ann>Bo:psst"));
+    EXPECT_THAT(bo.rec->events, ElementsAre("unsubscribed:a", "private:" + ann.id() + ">" + ann.id() + ":psst"));
+    EXPECT_THAT(ann.rec->events, ElementsAre("left:a:" + bo.id(), "private:" + ann.id() + ">" + bo.id() + ":psst"));
     EXPECT_FALSE(ann.rec->notices.empty());
 }
 

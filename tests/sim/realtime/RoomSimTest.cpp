@@ -401,5 +401,42 @@ TEST(RoomSim, ReplaysAlikeForOneSeed) {
     EXPECT_NE(run(5), run(6));
 }
 
+
+TEST(RoomSim, UnderChurnTheLobbyKeepsTheRightListInCreationOrderAtABoundedRate) {
+    SimRoom s;
+    std::vector<Peer*> hosts, watchers;
+    for (const char* n : {"H1", "H2", "H3"}) hosts.push_back(&s.add(n));
+    for (int i = 0; i < 10; ++i) watchers.push_back(&s.add("W" + std::to_string(i)));
+    Peer& churner = s.add("Churn");
+    s.connectAll();
+    for (Peer* w : watchers) ASSERT_TRUE(w->client->joinLobby());
+    RoomOptions o;
+    o.maxPlayers = 8;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        ASSERT_TRUE(hosts[i]->client->createRoom("quiz_" + std::to_string(i + 1), o));
+        ASSERT_TRUE(s.runUntil([&] { return hosts[i]->client->inRoom(); }));
+    }
+    s.runUntil([] { return false; }, 1);
+    for (Peer* w : watchers) w->rec->lists = 0;
+
+    // Two seconds of a room made and left every frame, while one room hides and shows again.
+    for (int frame = 0; frame < 100; ++frame) {
+        if (churner.client->isReady()) churner.client->createRoom("churn_" + std::to_string(frame), o);
+        else if (churner.client->inRoom()) churner.client->leaveRoom();
+        if (frame == 10) hosts[1]->client->setRoomVisible(false);
+        if (frame == 40) hosts[1]->client->setRoomVisible(true);
+        s.sim.step(0.02);
+    }
+    if (churner.client->inRoom()) churner.client->leaveRoom();
+    s.runUntil([] { return false; }, 1);
+    for (Peer* w : watchers) {
+        std::vector<std::string> names;
+        for (const RoomInfo& r : w->client->roomList()) names.push_back(r.name + "/" + std::to_string(r.playerCount));
+        EXPECT_THAT(names, ElementsAre("quiz_1/1", "quiz_2/1", "quiz_3/1")) << w->name() << ": in creation order, the churn gone";
+        EXPECT_LE(w->rec->lists, 13) << "at most four a second over three seconds, not one per change";
+        EXPECT_GE(w->rec->lists, 4);
+    }
+}
+
 }  // namespace
 }  // namespace qb::test
