@@ -345,6 +345,10 @@ void LobbyManager::CreateRoom() {
     qb::RoomOptions options;
     options.visible = true;
     options.maxPlayers = maxAllowedPlayers;
+    // Listed with its campaign from its first listing: a room announced without it is passed
+    // over by every joiner until the property follows, and they all create rooms of their own.
+    options.customProperties = {{"campaign", static_cast<std::int64_t>(campaignID ? campaignID() : 0)}};
+    options.lobbyProperties = {"campaign"};
     m_CreatedRoomName = CreateRoomName();
     if (!client().joinOrCreateRoom(m_CreatedRoomName, options)) {
         app().log().error("Room Join or Creation Failed!!!");
