@@ -132,6 +132,7 @@ public:
     MediaStats mediaStats;
     // Bytes of the media request in flight (for a progress display).
     std::uint64_t InFlightBytes() const;
+    bool MediaInFlight() const { return current_ != nullptr; }
 
     // Store.
     std::string GetExternalStoragePath();

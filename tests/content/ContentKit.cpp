@@ -1,10 +1,14 @@
 #include "tests/content/ContentKit.h"
 
+#include <chrono>
+#include <thread>
+
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "content/ContentLinks.h"
 #include "content/ServerRequests.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/runtime/SceneObject.h"
@@ -141,8 +145,12 @@ AutoUpdateFromApiCtrl* Client::launchCheck() { return app_->findComponent<AutoUp
 
 bool Client::runUntil(const std::function<bool()>& done, double seconds) {
     const double end = app_->time() + seconds;
-    while (app_->time() < end) {
+    const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto& http = HttpClient::of(*app_);
+    while (app_->time() < end && std::chrono::steady_clock::now() < wallEnd) {
         if (done()) return true;
+        // The server answers in real time: frames wait a little for it.
+        if (http.runningCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
         app_->step(0.02);
     }
     return done();
