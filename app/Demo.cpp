@@ -38,8 +38,7 @@ namespace qb {
 
 namespace {
 
-constexpr const char* kLanguage = "en";
-constexpr double kRequestTimeout = 10;  // real seconds for one content request
+constexpr double kContentSeconds = 600;  // simulated seconds for the launch checks and downloads
 constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
 constexpr int kPictureRound = 8;        // the round whose find window and question are pictured
 
@@ -217,6 +216,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
             ao.consoleLogLevel = o.logLevel.empty() ? "off" : o.logLevel;
         }
         p.app = &sim.addApp(p.name, ao);
+        PrepareContent(*p.app, base);
         registerScenes(*p.app, settings);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
@@ -232,19 +232,31 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
     for (std::size_t i = 1; i < peers.size(); ++i) out << ", " << peers[i].name;
     out << " (simulated)\n";
 
-    // Demo step: content. Stands in for the catalogue download and the question loader.
+    // Content: every player's launch check fetches the catalogue and downloads it into its store;
+    // the questions and category pictures then come from the store (standing in for the loader).
     std::string campaignName;
-    for (auto& p : peers) {
+    {
+        std::vector<App*> apps;
+        for (auto& p : peers) apps.push_back(p.app);
         std::string why;
-        auto content = LoadCampaignContent(*p.app, base, lobby, kLanguage, kRequestTimeout, &why);
+        if (!RunLaunchChecks(sim, apps, o.dt, kContentSeconds, out, &why)) {
+            err << "demo: " << why << "\n";
+            return 2;
+        }
+    }
+    for (auto& p : peers) {
+        App::Scope scope(*p.app);
+        std::string why;
+        auto content = LoadStoredContent(*p.app, &why);
         if (!content) {
             err << "demo: " << p.name << " got no content: " << why << "\n";
             return 2;
         }
         if (&p == &local)
-            out << "demo step content: \"" << content->title << "\" (" << content->campaignName << ", " << kLanguage
+            out << "demo step content: every player's launch check downloaded the catalogue into its store; \""
+                << content->title << "\" (" << content->campaignName << ", " << content->language
                 << "): " << content->quiz.questionList.size() << " questions in " << content->categories.size()
-                << " categories, fetched by every player (stands in for the content download)\n";
+                << " categories (the questions are read from the store, standing in for the question loader)\n";
         campaignName = content->campaignName;
         SetMatchContent(p.parts, std::move(content->quiz), std::move(content->categories));
     }

@@ -1,5 +1,6 @@
 #include "app/MainScene.h"
 
+#include "app/ContentScene.h"
 #include "app/MatchScene.h"
 #include "app/Settings.h"
 #include "platform/ui/Camera.h"
@@ -14,6 +15,7 @@ void registerScenes(App& app, const Settings& settings) {
         // The start screens and the lobby join this scene as they are built; the match waits
         // inactive until the lobby loads it.
         a.createObject("Main Camera").add<Camera>().setBackgroundColor(Color::rgba8(24, 32, 64));
+        BuildContentObjects(a, LobbySceneValues{});
         BuildMatchScene(a, MatchSceneOptions{});
     });
 }
