@@ -10,6 +10,7 @@
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
 #include "tests/content/ContentKit.h"
+#include "tests/support/TestProcess.h"
 
 namespace {
 
@@ -252,6 +253,47 @@ TEST(CatalogueDownload, AWrongTypedCampaignLosesOnlyItself) {
     EXPECT_TRUE(c.app().captureLog().contains("Campaign \"Alpha\" of the catalogue is left out"));
     EXPECT_TRUE(qb::files(c.app()).fileExists(c.store() + "/Questions/Beta/en/Question.json"));
     EXPECT_EQ(qb::prefs(c.app()).getText("SelectedCampaignPrefs"), "Beta");
+}
+
+}  // namespace
+
+namespace {
+
+// The sample content from the content server program, as the game downloads it.
+TEST(CatalogueDownload, TheSampleContentFromTheServerProgram) {
+    qb::test::TempDir dir, data;
+    qb::test::TestProcess server({(qb::test::binaryDir() / "services/content/quizbingo-content").string(), "--root",
+                                  (qb::test::sourceDir() / "samples/content").string(), "--port", "0", "--reports",
+                                  (dir.path() / "reports").string()},
+                                 (dir.path() / "server.log").string());
+    ASSERT_TRUE(server.started());
+    auto line = server.readLine(20);
+    ASSERT_TRUE(line);
+    const std::string base = line->substr(line->find("http://"));
+    Client c(data.str(), base);
+    ASSERT_TRUE(c.download());
+    ASSERT_TRUE(c.lastSuccess);
+    const auto tree = treeOf(c.store());
+    auto has = [&](const std::string& p) { return tree.count(p) > 0; };
+    for (const char* lang : {"en", "ar", "bg", "ro", "ru"}) {
+        const std::string d = std::string("CampaignsCommonMedia/Dravani/") + lang + "/";
+        for (const char* f : {"Logo.png", "Background.png", "Splash.png", "Tutorial.png", "BonusGameVideo.mp4",
+                              "ClientTutorialVideoPath.mp4"})
+            EXPECT_TRUE(has(d + f)) << d + f;
+        EXPECT_TRUE(has(std::string("Questions/Tarnvale Harbour/") + lang + "/Question.json"));
+    }
+    EXPECT_FALSE(tree.count("CampaignsCommonMedia/Dravani/en/tutorVidServerSide.mp4"));
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(has("CharactersImgs/Dravani/" + std::to_string(n) + ".png"));
+    for (int n = 0; n < 5; ++n) EXPECT_TRUE(has("CharactersImgs/Tarnvale Harbour/" + std::to_string(n) + ".png"));
+    std::size_t videos = 0, pictures = 0;
+    for (auto& [p, bytes] : tree) {
+        videos += p.rfind("QuestionsVideos/Dravani/", 0) == 0;
+        pictures += p.rfind("QuestionsImgs/", 0) == 0;
+    }
+    EXPECT_EQ(videos, 4u * 5);     // four questions with a video, five languages
+    EXPECT_EQ(pictures, 18u * 5);  // ten and eight questions with a picture
+    EXPECT_EQ(c.manager().mediaStats.failed, 0);
+    EXPECT_EQ(server.signalAndWait(SIGTERM, 10), 0);
 }
 
 }  // namespace
