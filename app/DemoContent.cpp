@@ -102,10 +102,12 @@ bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, 
         bool all = true, waiting = false;
         for (auto* a : apps) {
             all = all && over(*a);
-            waiting = waiting || HttpClient::of(*a).runningCount() > 0;
+            App::Scope scope(*a);
+            auto* m = UpdateAPIManager::Instance();
+            waiting = waiting || HttpClient::of(*a).runningCount() > 0 || (m && m->StoresInFlight() > 0);
         }
         if (all) return true;
-        // The content server answers in real time; simulated frames wait a little for it.
+        // The content server and the media stores run in real time; simulated frames wait for them.
         if (waiting) std::this_thread::sleep_for(std::chrono::microseconds(200));
         sim.step(dt);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <span>
 
 #include <spdlog/spdlog.h>
 
@@ -11,6 +12,7 @@
 #include "content/UpdateDataParser.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/PictureCodec.h"
+#include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/App.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
@@ -209,10 +211,10 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
                     }
                     if (hardUpdate) {
                         log.info("Downloading Question Image with Hard Update : {}", i);
-                        co_await DownloadImage(t->image.value_or(""), std::to_string(i), folder);
+                        co_await downloadImage(t->image.value_or(""), std::to_string(i), folder, false);
                     } else if (canDownloadQuestImages) {
                         log.info("Downloading Question Image with Normal Update : {}", i);
-                        co_await DownloadImage(t->image.value_or(""), std::to_string(i), folder);
+                        co_await downloadImage(t->image.value_or(""), std::to_string(i), folder, false);
                     }
                 }
                 if (q->videoPath && t) {
@@ -223,7 +225,7 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
                         canDownloadQuestVideos = true;
                     }
                     if (hardUpdate || canDownloadQuestVideos)
-                        co_await DownloadVideo(t->video.value_or(""), std::to_string(i), folder + slashText);
+                        co_await downloadVideo(t->video.value_or(""), std::to_string(i), folder + slashText, false);
                 }
                 quiz_.questionList.push_back(std::move(*q));
             }
@@ -237,6 +239,7 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
             quiz_.questionList.clear();
         }
     }
+    co_await allStored();
 }
 
 // ---- Media -------------------------------------------------------------------------------------
@@ -261,7 +264,70 @@ qb::Routine UpdateAPIManager::fetchMedium(std::string link, std::size_t maxBytes
     req->release();
 }
 
+qb::WaitAwaiter UpdateAPIManager::storeSlot() {
+    return qb::waitUntil([this] { return storesInFlight_ < std::max(1, maxStoresInFlight); });
+}
+
+qb::WaitAwaiter UpdateAPIManager::allStored() {
+    return qb::waitUntil([this] { return storesInFlight_ == 0; });
+}
+
+void UpdateAPIManager::storeInBackground(std::string body, std::string path, bool picture, std::string what) {
+    struct Outcome {
+        bool stored = false;
+        std::string error;
+        double codec = 0, write = 0;
+    };
+    ++storesInFlight_;
+    // A copy: the worker may outlive this frame's objects, never the folder it writes to.
+    auto work = [f = qb::files(app()), body = std::move(body), path, picture](std::stop_token) {
+        Outcome o;
+        std::vector<std::uint8_t> png;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+        std::span<const std::uint8_t> bytes(data, body.size());
+        if (picture) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::string why;
+            auto decoded = qb::PictureCodec::decode(data, body.size(), &why);
+            if (decoded)
+                if (auto copy = TextureToTexture2D(*decoded)) png = qb::PictureCodec::encodePng(*copy, &why);
+            o.codec = secondsSince(t0);
+            if (png.empty()) {
+                o.error = "the reply is no picture (" + why + ")";
+                return o;
+            }
+            bytes = png;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        o.stored = f.writeBytes(path, bytes);
+        o.write = secondsSince(t1);
+        if (!o.stored) o.error = "Can't write a new file";
+        return o;
+    };
+    auto delivered = qb::WorkerThreads::of(app()).start(std::move(work), [this, path, what](Outcome o) {
+        --storesInFlight_;
+        mediaStats.codecSeconds += o.codec;
+        mediaStats.writeSeconds += o.write;
+        if (o.stored) {
+            ++mediaStats.files;
+        } else {
+            ++mediaStats.failed;
+            app().log().error("{}: {}; {} not stored", what, o.error, path);
+        }
+    });
+    tieToLife(delivered);
+}
+
 qb::Routine UpdateAPIManager::DownloadImage(std::string link, std::string fileName, std::string folder) {
+    co_await downloadImage(std::move(link), std::move(fileName), std::move(folder), true);
+}
+
+qb::Routine UpdateAPIManager::DownloadVideo(std::string link, std::string fileName, std::string folder) {
+    co_await downloadVideo(std::move(link), std::move(fileName), std::move(folder), true);
+}
+
+qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileName, std::string folder,
+                                            bool waitStored) {
     if (link.empty()) co_return;
     auto& log = app().log();
     std::optional<std::string> body;
@@ -272,37 +338,22 @@ qb::Routine UpdateAPIManager::DownloadImage(std::string link, std::string fileNa
         ++mediaStats.failed;
     } else if (link.find(".png") != std::string::npos || link.find(".jpg") != std::string::npos ||
                link.find(".jpeg") != std::string::npos || link.find(".tga") != std::string::npos) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::string why;
-        const auto* data = reinterpret_cast<const std::uint8_t*>(body->data());
-        auto decoded = qb::PictureCodec::decode(data, body->size(), &why);
-        std::vector<std::uint8_t> png;
-        if (decoded) {
-            auto copy = TextureToTexture2D(*decoded);
-            if (copy) png = qb::PictureCodec::encodePng(*copy, &why);
+        auto& f = qb::files(app());
+        if (!f.folderExists(folder)) {
+            log.info("Folder Not Found : {}", folder);
+            f.createFolders(folder);
         }
-        mediaStats.codecSeconds += secondsSince(t0);
-        if (png.empty()) {
-            log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
-            ++mediaStats.failed;
-        } else {
-            const auto t1 = std::chrono::steady_clock::now();
-            auto& f = qb::files(app());
-            if (!f.folderExists(folder)) {
-                log.info("Folder Not Found : {}", folder);
-                f.createFolders(folder);
-            }
-            const std::string path = qb::Files::join(folder, fileName + ".png");
-            if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
-            if (f.writeBytes(path, png)) ++mediaStats.files;
-            else ++mediaStats.failed;
-            mediaStats.writeSeconds += secondsSince(t1);
-        }
+        const std::string path = qb::Files::join(folder, fileName + ".png");
+        if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
+        co_await storeSlot();
+        storeInBackground(std::move(*body), path, true, "DownloadImage " + link);
+        if (waitStored) co_await allStored();
     }
     for (int n = 0; n < 3; ++n) co_await qb::endOfFrame();
 }
 
-qb::Routine UpdateAPIManager::DownloadVideo(std::string link, std::string fileName, std::string folder) {
+qb::Routine UpdateAPIManager::downloadVideo(std::string link, std::string fileName, std::string folder,
+                                            bool waitStored) {
     if (link.empty() || link.find("tutorVidServerSide.mp4") != std::string::npos) co_return;
     auto& log = app().log();
     std::optional<std::string> body;
@@ -312,19 +363,13 @@ qb::Routine UpdateAPIManager::DownloadVideo(std::string link, std::string fileNa
         log.error("DownloadVideo error: {}", error);
         ++mediaStats.failed;
     } else {
-        const auto t1 = std::chrono::steady_clock::now();
         auto& f = qb::files(app());
         f.createFolders(folder);
         const std::string path = qb::Files::join(folder, fileName + ".mp4");
         if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
-        const auto* data = reinterpret_cast<const std::uint8_t*>(body->data());
-        if (f.writeBytes(path, {data, body->size()})) {
-            ++mediaStats.files;
-        } else {
-            log.error("Can't write a new file");
-            ++mediaStats.failed;
-        }
-        mediaStats.writeSeconds += secondsSince(t1);
+        co_await storeSlot();
+        storeInBackground(std::move(*body), path, false, "DownloadVideo " + link);
+        if (waitStored) co_await allStored();
     }
     for (int n = 0; n < 3; ++n) co_await qb::endOfFrame();
 }
@@ -351,10 +396,11 @@ qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const Camp
                               *c.name, *ch.code, kMaxCharacterCode);
                     continue;
                 }
-                co_await DownloadImage(*ch.image, std::to_string(*code - 1), *folder + slashText);
+                co_await downloadImage(*ch.image, std::to_string(*code - 1), *folder + slashText, false);
             }
         }
     }
+    co_await allStored();
     co_await qb::nextFrame();
 }
 
@@ -371,15 +417,16 @@ qb::Routine UpdateAPIManager::DownloadUIImagesVideos(std::shared_ptr<const Campa
             if (!dir) continue;
             f.createFolders(*dir);
             const std::string d = *dir + slashText;
-            co_await DownloadImage(t.logo.value_or(""), baseName(logoSpriteName), d);
-            co_await DownloadImage(t.backgroundImage.value_or(""), baseName(bgSpriteName), d);
-            co_await DownloadImage(t.splashScreenImage.value_or(""), baseName(splashSpriteName), d);
-            co_await DownloadImage(t.tutorBonusGameImage.value_or(""), baseName(tutorialSpriteName), d);
-            co_await DownloadVideo(t.backgroundVideo.value_or(""), baseName(bgVideoBonusGame), d);
+            co_await downloadImage(t.logo.value_or(""), baseName(logoSpriteName), d, false);
+            co_await downloadImage(t.backgroundImage.value_or(""), baseName(bgSpriteName), d, false);
+            co_await downloadImage(t.splashScreenImage.value_or(""), baseName(splashSpriteName), d, false);
+            co_await downloadImage(t.tutorBonusGameImage.value_or(""), baseName(tutorialSpriteName), d, false);
+            co_await downloadVideo(t.backgroundVideo.value_or(""), baseName(bgVideoBonusGame), d, false);
             if (hasText(t.clientTutorialVideo))
-                co_await DownloadVideo(*t.clientTutorialVideo, std::string(kClientTutorialVideoName), d);
+                co_await downloadVideo(*t.clientTutorialVideo, std::string(kClientTutorialVideoName), d, false);
         }
     }
+    co_await allStored();
 }
 
 qb::Routine UpdateAPIManager::DownloadVideoTips(std::shared_ptr<const CampaignsUpdateData> catalogue) {
@@ -391,11 +438,12 @@ qb::Routine UpdateAPIManager::DownloadVideoTips(std::shared_ptr<const CampaignsU
                 for (const auto& t : tip.translations) {
                     auto dir = CampaignFolder(videoTipsPath, c.name, t.language);
                     if (!dir) continue;
-                    co_await DownloadVideo(t.video.value_or(""), *tip.name, *dir + slashText);
+                    co_await downloadVideo(t.video.value_or(""), *tip.name, *dir + slashText, false);
                 }
             }
         }
     }
+    co_await allStored();
     co_await qb::nextFrame();
 }
 

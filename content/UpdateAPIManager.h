@@ -146,9 +146,13 @@ public:
     void SaveTextTips(const CampaignsUpdateData* catalogue);
     qb::Routine SaveQuestionsToJsonFile(std::shared_ptr<const CampaignsUpdateData> catalogue, bool hardUpdate);
 
-    // Media.
+    // Media. Each ends once its file is stored (or known not to be).
     qb::Routine DownloadImage(std::string link, std::string fileName, std::string folder);
     qb::Routine DownloadVideo(std::string link, std::string fileName, std::string folder);
+    // Media stored at most this many at a time on worker threads while the next ones are
+    // fetched; the walking downloads wait for every one before they end.
+    int maxStoresInFlight = 6;
+    int StoresInFlight() const { return storesInFlight_; }
     static std::shared_ptr<qb::Texture> TextureToTexture2D(const qb::Texture& source);
     qb::Routine DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData> catalogue);
     qb::Routine DownloadUIImagesVideos(std::shared_ptr<const CampaignsUpdateData> catalogue);
@@ -202,6 +206,14 @@ protected:
     void onStart() override;
 
 private:
+    qb::Routine downloadImage(std::string link, std::string fileName, std::string folder, bool waitStored);
+    qb::Routine downloadVideo(std::string link, std::string fileName, std::string folder, bool waitStored);
+    // Decodes and re-encodes a picture (or takes a video's bytes as they are) and writes the file
+    // on a worker thread; the stats and the log follow on the main thread.
+    void storeInBackground(std::string body, std::string path, bool picture, std::string what);
+    qb::WaitAwaiter storeSlot();
+    qb::WaitAwaiter allStored();
+    int storesInFlight_ = 0;
     // Fetches one medium into `body`; none and the reason in `error` on any failure.
     qb::Routine fetchMedium(std::string link, std::size_t maxBytes, std::optional<std::string>* body,
                             std::string* error);

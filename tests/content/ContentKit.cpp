@@ -149,8 +149,10 @@ bool Client::runUntil(const std::function<bool()>& done, double seconds) {
     auto& http = HttpClient::of(*app_);
     while (app_->time() < end && std::chrono::steady_clock::now() < wallEnd) {
         if (done()) return true;
-        // The server answers in real time: frames wait a little for it.
-        if (http.runningCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        // The server and the workers that store the media run in real time: frames wait for them.
+        auto* m = UpdateAPIManager::Instance();
+        if (http.runningCount() > 0 || (m && m->StoresInFlight() > 0))
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         app_->step(0.02);
     }
     return done();
