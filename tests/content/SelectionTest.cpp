@@ -15,12 +15,15 @@ using qb::test::Client;
 using qb::test::Site;
 using qb::test::TempDir;
 
-// A client whose store holds the kit's catalogue, unless told otherwise with Alpha's question
-// 102 lacking "ar".
+// A client whose store holds the kit's catalogue with Beta in "bg" (so the two campaigns' first
+// languages differ), unless told otherwise with Alpha's question 102 lacking "ar".
 struct Stored {
     static Json catalogue(bool arComplete) {
         Json j = qb::test::kitCatalogue();
         if (!arComplete) j["campaigns"][0]["questions"][2]["translations"].erase(1);
+        auto& beta = j["campaigns"][1];
+        beta["translations"][0]["language"] = "bg";
+        for (auto& q : beta["questions"]) q["translations"][0]["language"] = "bg";
         return j;
     }
     Site site;
@@ -70,14 +73,14 @@ TEST(Selection, ACampaignPickRaisesItsEventBeforeTheReload) {
     EXPECT_TRUE(s.m().needToShowContentUpdMsg);  // the first pick on the device arms the note
     s.c->app().step(0.02);
     // No language event, although the stored language changed; the reload sees the new pair.
-    EXPECT_EQ(s.seen, (std::vector<std::string>{"campaign Beta Beta/en", "reload Beta/en"}));
+    EXPECT_EQ(s.seen, (std::vector<std::string>{"campaign Beta Beta/bg", "reload Beta/bg"}));
     EXPECT_EQ(s.m().campaignID, 9);
 
     s.seen.clear();
     s.m().CampaignSelectionChange();  // the same campaign again
     EXPECT_FALSE(s.m().needToShowContentUpdMsg);
     s.c->app().step(0.02);
-    EXPECT_EQ(s.seen, (std::vector<std::string>{"campaign Beta Beta/en", "reload Beta/en"}));
+    EXPECT_EQ(s.seen, (std::vector<std::string>{"campaign Beta Beta/bg", "reload Beta/bg"}));
 }
 
 TEST(Selection, ALanguagePickSeesTheOldTextsUntilTheFrameEnds) {
@@ -107,9 +110,17 @@ TEST(Selection, DropdownsReportOnlyTheUsersPicks) {
     ASSERT_EQ(campaign.options().size(), 2u);
     campaign.setValue(1);  // the user picks Beta
     s.c->app().step(0.02);
-    EXPECT_EQ(s.seen, (std::vector<std::string>{"campaign Beta Beta/en", "reload Beta/en"}));
+    EXPECT_EQ(s.seen, (std::vector<std::string>{"campaign Beta Beta/bg", "reload Beta/bg"}));
     EXPECT_EQ(campaign.value(), 1);
     EXPECT_EQ(language.options().size(), 1u);
+
+    // A filling that moves the position (as a new download's does) is no pick.
+    s.seen.clear();
+    s.prefs().setText("SelectedCampaignPrefs", "Alpha");
+    s.m().FillDropDownValues();
+    s.c->app().step(0.02);
+    EXPECT_EQ(campaign.value(), 0);
+    EXPECT_TRUE(s.seen.empty());
 }
 
 TEST(Selection, TheReloadRepairsTheSelection) {
@@ -119,8 +130,9 @@ TEST(Selection, TheReloadRepairsTheSelection) {
     const std::vector<Case> cases = {
         {"", "", "Alpha", "en"},
         {"Nowhere", "en", "Alpha", "en"},
-        {"Beta", "", "Beta", "en"},       // the selected campaign's language, not the first campaign's
-        {"Beta", "ar", "Beta", "en"},     // Beta does not offer ar
+        {"Beta", "", "Beta", "bg"},       // the selected campaign's language, not the first campaign's
+        {"Beta", "ar", "Beta", "bg"},     // Beta does not offer ar
+        {"Beta", "en", "Beta", "bg"},
         {"Alpha", "ar", "Alpha", "en"},   // Alpha's ar lacks a question
         {"Alpha", "en", "Alpha", "en"},
     };
