@@ -2,6 +2,8 @@
 // The content pipeline's place in the game scene: the update menu's managers, the catalogue's
 // owner and the launch check join every scene, with the lobby's values the catalogue filter
 // compares.
+//
+// Errors: none here; the pipeline's own components log and handle theirs.
 #include <string>
 
 namespace qb {

@@ -45,8 +45,6 @@ void UpdateDataParser::onWake() {
     ScheduleReload();
 }
 
-void UpdateDataParser::onDestroy() {}
-
 void UpdateDataParser::ScheduleReload() { startRoutine(CheckCampaignFile()); }
 
 // ---- Download ----------------------------------------------------------------------------------

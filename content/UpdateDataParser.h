@@ -81,7 +81,6 @@ public:
 
 protected:
     void onWake() override;
-    void onDestroy() override;
 
 private:
     bool downloading_ = false;  // a download routine runs (isDownloadingNow may be cleared earlier)

@@ -154,7 +154,8 @@ TEST(ContentStore, TheWipeKeepsWhatItKeeps) {
     p.setText("LastSelectedLanguagePrefs", "en");
     qb::test::writeFile(c.store() + "/TermsAndConditions/en.txt", "terms");
     qb::test::writeFile(c.store() + "/PrivacyPolicy/en.txt", "privacy");
-    c.parser().DeleteAllDownloadedFiles();
+    c.parser().SetToDefault();  // the wipe, then the restart popup
+    EXPECT_TRUE(c.manager().restartScreenShown);
     std::vector<std::string> left;
     for (auto& [k, v] : treeOf(c.store())) left.push_back(k);
     EXPECT_EQ(left, (std::vector<std::string>{"api_json_Full"}));
@@ -203,6 +204,12 @@ TEST(MediaDownloads, PicturesAreStoredAsPngOrNotAtAll) {
     }
     EXPECT_TRUE(c.app().captureLog().contains("is no picture"));
     EXPECT_TRUE(c.app().captureLog().contains("DownloadImage error: "));
+
+    // A reply over the size cap is not stored.
+    m.maxPictureBytes = 16;
+    await(c, m.DownloadImage(site.url() + "/media/logo.png", "capped", dir));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/capped.png"));
+    m.maxPictureBytes = 16u << 20;
 
     // A read-only file is replaced by a new download.
     const std::string file = dir + "/0.png";
