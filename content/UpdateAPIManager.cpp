@@ -272,15 +272,16 @@ qb::WaitAwaiter UpdateAPIManager::allStored() {
     return qb::waitUntil([this] { return storesInFlight_ == 0; });
 }
 
-void UpdateAPIManager::storeInBackground(std::string body, std::string path, bool picture, std::string what) {
+void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::Texture> picture, std::string path,
+                                         std::string what) {
     struct Outcome {
         bool stored = false;
         std::string error;
         double codec = 0, write = 0;
     };
     ++storesInFlight_;
-    // A copy: the worker may outlive this frame's objects, never the folder it writes to.
-    auto work = [f = qb::files(app()), body = std::move(body), path, picture](std::stop_token) {
+    // The Files copy: the worker may outlive this frame's objects, never the folder it writes to.
+    auto work = [f = qb::files(app()), body = std::move(body), picture = std::move(picture), path](std::stop_token) {
         Outcome o;
         std::vector<std::uint8_t> png;
         const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
@@ -288,12 +289,10 @@ void UpdateAPIManager::storeInBackground(std::string body, std::string path, boo
         if (picture) {
             const auto t0 = std::chrono::steady_clock::now();
             std::string why;
-            auto decoded = qb::PictureCodec::decode(data, body.size(), &why);
-            if (decoded)
-                if (auto copy = TextureToTexture2D(*decoded)) png = qb::PictureCodec::encodePng(*copy, &why);
+            if (auto copy = TextureToTexture2D(*picture)) png = qb::PictureCodec::encodePng(*copy, &why);
             o.codec = secondsSince(t0);
             if (png.empty()) {
-                o.error = "the reply is no picture (" + why + ")";
+                o.error = "the picture cannot be encoded (" + why + ")";
                 return o;
             }
             bytes = png;
@@ -338,16 +337,26 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
         ++mediaStats.failed;
     } else if (link.find(".png") != std::string::npos || link.find(".jpg") != std::string::npos ||
                link.find(".jpeg") != std::string::npos || link.find(".tga") != std::string::npos) {
-        auto& f = qb::files(app());
-        if (!f.folderExists(folder)) {
-            log.info("Folder Not Found : {}", folder);
-            f.createFolders(folder);
+        // Decoded here: the decoder's error state belongs to the main thread.
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string why;
+        auto decoded = qb::PictureCodec::decode(reinterpret_cast<const std::uint8_t*>(body->data()), body->size(), &why);
+        mediaStats.codecSeconds += secondsSince(t0);
+        if (!decoded) {
+            log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
+            ++mediaStats.failed;
+        } else {
+            auto& f = qb::files(app());
+            if (!f.folderExists(folder)) {
+                log.info("Folder Not Found : {}", folder);
+                f.createFolders(folder);
+            }
+            const std::string path = qb::Files::join(folder, fileName + ".png");
+            if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
+            co_await storeSlot();
+            storeInBackground({}, std::move(decoded), path, "DownloadImage " + link);
+            if (waitStored) co_await allStored();
         }
-        const std::string path = qb::Files::join(folder, fileName + ".png");
-        if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
-        co_await storeSlot();
-        storeInBackground(std::move(*body), path, true, "DownloadImage " + link);
-        if (waitStored) co_await allStored();
     }
     for (int n = 0; n < 3; ++n) co_await qb::endOfFrame();
 }
@@ -368,7 +377,7 @@ qb::Routine UpdateAPIManager::downloadVideo(std::string link, std::string fileNa
         const std::string path = qb::Files::join(folder, fileName + ".mp4");
         if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
         co_await storeSlot();
-        storeInBackground(std::move(*body), path, false, "DownloadVideo " + link);
+        storeInBackground(std::move(*body), nullptr, path, "DownloadVideo " + link);
         if (waitStored) co_await allStored();
     }
     for (int n = 0; n < 3; ++n) co_await qb::endOfFrame();

@@ -208,9 +208,9 @@ protected:
 private:
     qb::Routine downloadImage(std::string link, std::string fileName, std::string folder, bool waitStored);
     qb::Routine downloadVideo(std::string link, std::string fileName, std::string folder, bool waitStored);
-    // Decodes and re-encodes a picture (or takes a video's bytes as they are) and writes the file
-    // on a worker thread; the stats and the log follow on the main thread.
-    void storeInBackground(std::string body, std::string path, bool picture, std::string what);
+    // Re-encodes a decoded picture as PNG (or takes a video's bytes as they are) and writes the
+    // file on a worker thread; the stats and the log follow on the main thread.
+    void storeInBackground(std::string body, std::shared_ptr<qb::Texture> picture, std::string path, std::string what);
     qb::WaitAwaiter storeSlot();
     qb::WaitAwaiter allStored();
     int storesInFlight_ = 0;

@@ -1,6 +1,6 @@
 // The whole catalogue download of samples/content from quizbingo-content on 127.0.0.1: the
 // game's pipeline (request, filter, every file written, every picture decoded and re-encoded,
-// every medium fetched one after another and stored on worker threads), frames stepped as fast as
+// every medium fetched one after another, pictures encoded and files written on worker threads), frames stepped as fast as
 // they go so the pipeline's fixed pauses cost frames only; its wall time, the media's network time
 // and the workers' decode/encode and write times, and the time to each writing step; beside the
 // curl program fetching the same files (the catalogue and every medium the pipeline fetches) in
@@ -195,10 +195,10 @@ int main(int argc, char** argv) {
     const double net = median(gPipeline, &Split::network), codec = median(gPipeline, &Split::codec);
     const double writes = median(gPipeline, &Split::writes);
     std::printf("\nsample catalogue download (medians):\n");
-    // The media are stored on worker threads while the next ones are fetched: decode/encode and
-    // writes are summed over the workers and overlap the network time and each other.
-    std::printf("  pipeline  %7.1f ms  (media network %.1f ms on the main thread; on the workers, summed: "
-                "decode/encode %.1f ms, writes %.1f ms)\n",
+    // Pictures are decoded on the main thread, then encoded and written on worker threads while the
+    // next ones are fetched: those times are summed over the threads and overlap each other.
+    std::printf("  pipeline  %7.1f ms  (media network %.1f ms; summed over the threads: decode and encode "
+                "%.1f ms, writes %.1f ms)\n",
                 wall * 1e3, net * 1e3, codec * 1e3, writes * 1e3);
     std::printf("  curl      %7.1f ms  (%zu files in one run)\n", curl * 1e3, fixture().files);
     if (!gPipeline.empty()) {
