@@ -20,6 +20,7 @@
 #include "app/MatchScreen.h"
 #include "lobby/ClientManager.h"
 #include "app/Settings.h"
+#include "content/UpdateDataParser.h"
 #include "content/User.h"
 #include "match/GameMngr.h"
 #include "match/GameUIMngr.h"
@@ -42,8 +43,7 @@ namespace qb {
 
 namespace {
 
-constexpr const char* kLanguage = "en";
-constexpr double kRequestTimeout = 10;  // real seconds for one content request
+constexpr double kContentSeconds = 600;  // simulated seconds for the launch checks and downloads
 constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
 constexpr int kPictureRound = 8;
 // Simulated seconds per real second against a room service over the network: its messages take
@@ -246,6 +246,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
             links.port = realtimePort;
         }
         p.app->ext<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
+        PrepareContent(*p.app, base);
         registerScenes(*p.app, settings);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
@@ -261,21 +262,40 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
     for (std::size_t i = 1; i < peers.size(); ++i) out << ", " << peers[i].name;
     out << " (simulated)\n";
 
-    // Demo step: content. Stands in for the catalogue download and the question loader.
+    // Content: every player's launch check fetches the catalogue and downloads it into its store;
+    // the questions and category pictures then come from the store (standing in for the loader).
     std::string campaignName;
-    for (auto& p : peers) {
+    {
+        std::vector<App*> apps;
+        for (auto& p : peers) apps.push_back(p.app);
         std::string why;
-        auto content = LoadCampaignContent(*p.app, base, lobby, kLanguage, kRequestTimeout, &why);
+        if (!RunLaunchChecks(sim, apps, o.dt, kContentSeconds, out, &why)) {
+            err << "demo: " << why << "\n";
+            return 2;
+        }
+        // What the restart that a finished download offers does: the stored content is read
+        // again and found complete, which opens the sign-up.
+        for (App* app : apps)
+            app->callInto([] {
+                if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+            });
+        sim.run(1.0, o.dt);
+    }
+    for (auto& p : peers) {
+        App::Scope scope(*p.app);
+        std::string why;
+        auto content = LoadStoredContent(*p.app, &why);
         if (!content) {
             err << "demo: " << p.name << " got no content: " << why << "\n";
             return 2;
         }
         if (&p == &local)
-            out << "demo step content: \"" << content->title << "\" (" << content->campaignName << ", " << kLanguage
+            out << "demo step content: every player's launch check downloaded the catalogue into its store; \""
+                << content->title << "\" (" << content->campaignName << ", " << content->language
                 << "): " << content->quiz.questionList.size() << " questions in " << content->categories.size()
-                << " categories, fetched by every player (stands in for the content download)\n";
+                << " categories (the questions are read from the store, standing in for the question loader)\n";
         campaignName = content->campaignName;
-        SelectDemoCampaign(*p.app, content->campaignName, kLanguage, content->campaignId, base);
+        SelectDemoCampaign(*p.app, content->campaignName, content->language, content->campaignId, base);
         SetMatchContent(p.parts, std::move(content->quiz), std::move(content->categories));
     }
 

@@ -1,40 +1,45 @@
 #include "app/DemoContent.h"
 
-#include <vector>
+#include <chrono>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+#include <thread>
 
-#include "app/MainScene.h"
-#include "content/CampaignsUpdateData.h"
-#include "content/ServerRequests.h"
+#include "content/AutoUpdateFromApiCtrl.h"
 #include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/runtime/App.h"
+#include "platform/sim/Simulation.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/Preferences.h"
 
 namespace qb {
 
 namespace {
 
-// The request's body once it succeeded, else none and the reason.
-std::optional<std::string> fetch(App& app, HttpRequestOptions request, double timeoutSeconds, std::string* error) {
-    auto& http = HttpClient::of(app);
-    const std::string url = request.url;
-    auto reply = http.send(std::move(request));
-    if (!http.wait(*reply, timeoutSeconds)) {
-        reply->abort();
-        *error = url + ": no reply within " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";
-        return std::nullopt;
-    }
-    if (!reply->succeeded()) {
-        *error = url + ": " + reply->error();
-        return std::nullopt;
-    }
-    return reply->takeBody();
+double wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::optional<std::size_t> languagePosition(const CampaignData& c, const std::string& language) {
-    for (std::size_t k = 0; k < c.translations.size(); ++k)
-        if (c.translations[k].language == language) return k;
-    return std::nullopt;
+std::string megabytes(std::uint64_t bytes) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / (1024.0 * 1024.0) << " MB";
+    return s.str();
+}
+
+// The step a progress fraction belongs to, in words.
+const char* stepName(float progress) {
+    if (progress < 0.2f) return "catalogue";
+    if (progress < 0.4f) return "screen texts";
+    if (progress < 0.6f) return "character pictures";
+    if (progress < 0.75f) return "text tips";
+    if (progress < 0.9f) return "questions and their media";
+    if (progress < 1) return "campaign pictures and videos";
+    return "finishing";
 }
 
 std::string characterName(const CharacterUpdateData& ch, const std::string& language) {
@@ -45,61 +50,124 @@ std::string characterName(const CharacterUpdateData& ch, const std::string& lang
 
 }  // namespace
 
-std::optional<CampaignContent> LoadCampaignContent(App& app, const std::string& baseAddress,
-                                                   const LobbySceneValues& lobby, const std::string& language,
-                                                   double timeoutSeconds, std::string* error) {
-    auto& requests = app.ext<ServerRequests>();
-    requests.setBaseAddress(baseAddress);
-    auto text = fetch(app, requests.campaigns(), timeoutSeconds, error);
-    if (!text) return std::nullopt;
-    auto catalogue = CampaignsUpdateData::Read(*text, &app.log());
-    if (!catalogue.ok()) {
-        *error = "the catalogue cannot be read: " + catalogue.error;
+TerminalProgress::TerminalProgress(App& app, std::ostream& out, double everySeconds)
+    : app_(app), out_(out), every_(everySeconds) {
+    hook_ = app_.addHook(Phase::EndOfFrame, [this] { tick(); });
+}
+
+TerminalProgress::~TerminalProgress() { app_.removeHook(hook_); }
+
+void TerminalProgress::tick() {
+    auto* parser = UpdateDataParser::Instance();
+    auto* m = UpdateAPIManager::Instance();
+    const bool running = parser && m && parser->downloadRunning();
+    const double now = wallSeconds();
+    if (running && !running_) {
+        running_ = true;
+        startedAt_ = now;
+        lastDraw_ = -1;
+        ++downloads_;
+    }
+    if (!running_) return;
+    if (running && lastDraw_ >= 0 && now - lastDraw_ < every_) return;
+    lastDraw_ = now;
+    const float progress = running ? m->downloadProgress : 1.0f;
+    const int width = 30;
+    const int filled = static_cast<int>(progress * width + 0.5f);
+    const std::uint64_t bytes = m ? m->mediaStats.bytes + m->InFlightBytes() : 0;
+    std::ostringstream line;
+    line << "\r  content [" << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(width - filled), '.') << "] " << std::setw(3)
+         << static_cast<int>(progress * 100 + 0.5f) << "%  " << std::left << std::setw(28) << stepName(progress)
+         << std::right << "  " << (m ? m->mediaStats.files : 0) << " files, " << megabytes(bytes);
+    out_ << line.str() << std::flush;
+    if (!running) {
+        running_ = false;
+        out_ << std::fixed << std::setprecision(1) << "  (" << now - startedAt_ << " s)\n" << std::flush;
+    }
+}
+
+bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, double seconds, std::ostream& out,
+                     std::string* error) {
+    if (apps.empty()) return true;
+    TerminalProgress bar(*apps.front(), out);
+    auto over = [](App& a) {
+        App::Scope scope(a);
+        auto* check = a.findComponent<AutoUpdateFromApiCtrl>(true);
+        auto* parser = UpdateDataParser::Instance();
+        return check && parser && check->closedCount > 0 && !parser->downloadRunning();
+    };
+    const double end = sim.time() + seconds;
+    while (sim.time() < end) {
+        bool all = true, waiting = false;
+        for (auto* a : apps) {
+            all = all && over(*a);
+            App::Scope scope(*a);
+            auto* m = UpdateAPIManager::Instance();
+            waiting = waiting || HttpClient::of(*a).runningCount() > 0 || (m && m->StoresInFlight() > 0);
+        }
+        if (all) return true;
+        // The content server and the media stores run in real time; simulated frames wait for them.
+        if (waiting) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sim.step(dt);
+    }
+    *error = "the launch checks did not end within " + std::to_string(static_cast<int>(seconds)) + " simulated seconds";
+    return false;
+}
+
+std::optional<CampaignContent> LoadStoredContent(App& app, std::string* error) {
+    auto* parser = UpdateDataParser::Instance();
+    auto* m = UpdateAPIManager::Instance();
+    if (!parser || !m) {
+        *error = "the scene has no content store";
         return std::nullopt;
     }
-    FilterCampaigns(catalogue.value, lobby.distributionModel, lobby.gameNameForAPIServer);
-
-    for (const auto& campaign : catalogue.value.campaigns) {
-        auto k = languagePosition(campaign, language);
-        if (!k || campaign.questions.empty()) continue;
-        CampaignContent content;
-        content.campaignName = campaign.name.value_or("");
-        content.title = campaign.translations[*k].name.value_or(content.campaignName);
-        content.language = language;
-        content.campaignId = campaign.id;
-        const std::string store = app.persistentPath();
-        for (std::size_t i = 0; i < campaign.questions.size(); ++i)
-            if (auto q = UpdateAPIManager::FillQuestion(campaign, *k, i, language, store + "/QuestionImages",
-                                                        store + "/QuestionVideos", &app.log()))
-                content.quiz.questionList.push_back(std::move(*q));
-        if (content.quiz.questionList.empty()) continue;
-
-        for (std::size_t c = 0; c < campaign.characters.size(); ++c) {
-            const auto& ch = campaign.characters[c];
-            ScanTexture t;
-            t.catgrytypeIndex = static_cast<int>(c);
-            t.catgryName = characterName(ch, language);
-            t.catgryCode = ch.code;
-            if (ch.image && !ch.image->empty()) {
-                std::string why;
-                HttpRequestOptions get;
-                get.url = *ch.image;
-                if (auto bytes = fetch(app, get, timeoutSeconds, &why)) {
-                    std::vector<std::uint8_t> data(bytes->begin(), bytes->end());
-                    if (auto texture = PictureCodec::decode(data, &why)) {
-                        t.catgryScanTexture.ref = texture;
-                        t.catgryIconSprite.ref = PictureCodec::spriteOf(texture);
-                    }
-                }
-                if (!t.catgryIconSprite) app.log().error("category picture {} not loaded: {}", *ch.image, why);
-            }
-            content.categories.push_back(std::move(t));
-        }
-        return content;
+    auto& p = prefs(app);
+    auto& f = files(app);
+    const std::string campaign = p.getText(UpdateDataParser::kSelectedCampaign);
+    const std::string language = p.getText(UpdateDataParser::kSelectedLanguage);
+    const CampaignData* c = nullptr;
+    for (const auto& x : parser->campaignsUpdateData.campaigns)
+        if (x.name == campaign) c = &x;
+    if (!c || !isSafePathSegment(campaign) || !isSafePathSegment(language)) {
+        *error = "the store holds no selected campaign (\"" + campaign + "\", \"" + language + "\")";
+        return std::nullopt;
     }
-    *error = "the catalogue holds no campaign of the game \"" + lobby.gameNameForAPIServer + "\" (" +
-             lobby.distributionModel + ") with questions in \"" + language + "\"";
-    return std::nullopt;
+    const std::string questions = m->quizJsonFilePath + "/" + campaign + "/" + language + "/" + m->questionFileName;
+    auto text = f.readText(questions);
+    if (!text) {
+        *error = "no question file " + questions;
+        return std::nullopt;
+    }
+    auto quiz = Quiz::Read(*text, &app.log());
+    if (!quiz.ok() || quiz.value.questionList.empty()) {
+        *error = "no questions in " + questions;
+        return std::nullopt;
+    }
+    CampaignContent content;
+    content.campaignName = campaign;
+    content.language = language;
+    content.campaignId = c->id;
+    content.title = campaign;
+    for (const auto& t : c->translations)
+        if (t.language == language && t.name) content.title = *t.name;
+    content.quiz = std::move(quiz.value);
+    for (std::size_t i = 0; i < c->characters.size(); ++i) {
+        const auto& ch = c->characters[i];
+        ScanTexture t;
+        t.catgrytypeIndex = static_cast<int>(i);
+        t.catgryName = characterName(ch, language);
+        t.catgryCode = ch.code;
+        if (auto code = UpdateAPIManager::ParseCategoryCode(ch.code.value_or(""))) {
+            const std::string picture = m->characterImagesPath + "/" + campaign + "/" + std::to_string(*code - 1) + ".png";
+            if (auto texture = PictureCodec::decodeFile(picture)) {
+                t.catgryScanTexture.ref = texture;
+                t.catgryIconSprite.ref = PictureCodec::spriteOf(texture);
+            }
+        }
+        content.categories.push_back(std::move(t));
+    }
+    return content;
 }
 
 }  // namespace qb

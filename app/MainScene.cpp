@@ -1,8 +1,13 @@
 #include "app/MainScene.h"
 
 #include "app/LobbyScene.h"
+#include "app/ContentScene.h"
 #include "app/MatchScene.h"
 #include "app/Settings.h"
+#include "content/ContentLinks.h"
+#include "content/UpdateAPIManager.h"
+#include "content/UpdateDataParser.h"
+#include "lobby/LobbyManager.h"
 #include "lobby/ServerManager.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/FontLibrary.h"
@@ -16,6 +21,31 @@ void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions 
     match.withServerManager = false;
     BuildMatchScene(app, match);
     WireMatchIntoLobby(app);
+    WireContentIntoLobby(app, parts);
+}
+
+void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
+    // The lobby connects once the launch check's screen closes, and asks the store for the
+    // content state and the selected campaign; the store's pipeline asks the lobby back.
+    auto& links = app.ext<ContentLinks>();
+    LobbyManager* lobby = parts.lobby;
+    links.connectToMasterServer = [lobby] {
+        lobby->ConnectToMasterServer();
+        lobby->startRoutine(lobby->ConnectToMasterIfNotConnected());
+    };
+    links.showInternetConnectionCanvas = [lobby](bool show) { lobby->ShowHideInternetConnectionCanvas(show); };
+    lobby->needToCheckAPIData = [] {
+        auto* parser = UpdateDataParser::Instance();
+        return parser && parser->needToCheckAPIData;
+    };
+    lobby->updateMenuBusy = [] {
+        auto* store = UpdateAPIManager::Instance();
+        return store && store->isDownloadingNow;
+    };
+    lobby->campaignID = [] {
+        auto* store = UpdateAPIManager::Instance();
+        return store ? store->campaignID : 0;
+    };
 }
 
 void registerScenes(App& app, const Settings& settings) {
@@ -28,6 +58,10 @@ void registerScenes(App& app, const Settings& settings) {
         // The splash, the sign-up and the lobby come first; the match waits inactive until the
         // room's master loads it.
         a.createObject("Main Camera").add<Camera>().setBackgroundColor(Color::rgba8(24, 32, 64));
+        LobbySceneValues values;
+        values.gameNameForRoom = lobby.gameNameForRoom;
+        values.maxAllowedPlayers = lobby.maxAllowedPlayers;
+        BuildContentObjects(a, values);
         BuildGameScene(a, lobby);
     });
 }

@@ -24,6 +24,10 @@ struct LobbySceneValues {
 // master-client layer), then the match, waiting inactive for the master's load.
 void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions match = {});
 
+// Points the lobby and the content pipeline at each other (the connect after the launch check,
+// the content state, the selected campaign).
+void WireContentIntoLobby(App& app, const LobbySceneParts& parts);
+
 // Registers the game's scenes on the App; the first one is loaded by the caller.
 void registerScenes(App& app, const Settings& settings);
 

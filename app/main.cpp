@@ -2,6 +2,8 @@
 // time (app/Demo.h); `play` runs the same scene against the real clock.
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -9,9 +11,11 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Demo.h"
+#include "app/DemoContent.h"
 #include "app/MainScene.h"
 #include "app/Settings.h"
 #include "platform/runtime/App.h"
+#include "services/content/ContentServer.h"
 
 namespace {
 
@@ -54,6 +58,22 @@ int runPlay(const Common& c, double seconds) {
     opts.consoleLogLevel = settings->get("logLevel", "warn");
     if (!c.dataDir.empty()) opts.persistentPath = c.dataDir;
     qb::App app(opts);
+    // An empty content address means the embedded content server on the sample content.
+    std::unique_ptr<qb::ContentServer> contentServer;
+    std::string base = settings->get("contentBaseUrl");
+    if (base.empty()) {
+        qb::ContentServerOptions co;
+        co.root = std::filesystem::path(QB_SOURCE_DIR) / "samples" / "content";
+        co.reportsDir = std::filesystem::path(app.persistentPath()) / "reports";
+        contentServer = std::make_unique<qb::ContentServer>(co);
+        if (!contentServer->start()) {
+            std::cerr << "quizbingo: the content server could not start on " << co.root.string() << "\n";
+            return 2;
+        }
+        base = contentServer->url();
+    }
+    qb::PrepareContent(app, base);
+    qb::TerminalProgress progress(app, std::cout);
     qb::registerScenes(app, *settings);
     app.loadScene(0);
     using clock = std::chrono::steady_clock;

@@ -30,7 +30,7 @@ bool anyQuestionPicture(const CampaignsUpdateData& catalogue) {
 
 std::shared_ptr<const CampaignsUpdateData> loadedCatalogue() {
     auto* parser = UpdateDataParser::Instance();
-    return parser ? parser->campaignsUpdateData : nullptr;
+    return parser ? std::make_shared<const CampaignsUpdateData>(parser->campaignsUpdateData) : nullptr;
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <span>
 
 #include <spdlog/spdlog.h>
 
+#include "content/ContentLinks.h"
 #include "content/QuizLoader.h"
+#include "content/UITextHolder.h"
 #include "content/UpdateDataParser.h"
-#include "match/QuizMngr.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/PictureCodec.h"
+#include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/App.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
-#include "platform/ui/Sprite.h"
+#include "platform/ui/Dropdown.h"
+#include "match/QuizMngr.h"
 
 namespace {
 
@@ -34,7 +41,623 @@ std::optional<std::string> mediaPath(std::string_view folder, const std::optiona
     return p;
 }
 
+std::string screenText(std::string_view id) {
+    auto* holder = UITextHolder::Instance();
+    return holder ? holder->GetUITextByIndentifier(id) : std::string();
+}
+
+std::string baseName(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Character codes become file names: whole numbers from 1 up to this.
+constexpr int kMaxCharacterCode = 100000;
+
 }  // namespace
+
+UpdateAPIManager* UpdateAPIManager::Instance() { return qb::instanceOf<UpdateAPIManager>(); }
+
+void UpdateAPIManager::onWake() { qb::claimInstance(*this, qb::InstancePolicy::FirstWinsRemoveComponent); }
+
+void UpdateAPIManager::onStart() {
+    statusTextInitColor = statusTextColor;
+    SetAllFilesPath();
+}
+
+// ---- Store -------------------------------------------------------------------------------------
+
+std::string UpdateAPIManager::GetExternalStoragePath() {
+    auto& f = qb::files(app());
+    std::string root = qb::Files::join(f.root(), rootFolderName);
+    if (!f.createFolders(root)) app().log().error("The content store's folder {} cannot be made", root);
+    return root;
+}
+
+void UpdateAPIManager::SetAllFilesPath() {
+    const std::string r = GetExternalStoragePath();
+    auto under = [&](const std::string& name) { return r + slashText + name; };
+    campaingsFileFolderPath = r;
+    allApiFilePath = under(allApiJsonFileName);
+    campaignNamesFilePath = under(campaignsFileName);
+    uiTextJsonFilePath = under(uiInterfaceTextFolderName);
+    textTipsPath = under(textTipsFolderName);
+    quizJsonFilePath = under(questionFolderName);
+    questionImagesPath = under(questionImgsFolderName);
+    questionVideosPath = under(questionVideosFolderName);
+    characterImagesPath = under(characterImgsFolderName);
+    campaignsCommonMediaFolderPath = under(commonCampaignMediaFolderName);
+    videoTipsPath = under(videoTipsFolderName);
+    pathsSet_ = true;
+    const std::string selected = qb::prefs(app()).getText(UpdateDataParser::kSelectedCampaign);
+    if (!selected.empty())
+        if (auto* parser = UpdateDataParser::Instance()) campaignID = parser->GetCampaignIDByName(selected);
+    if (auto& init = app().ext<ContentLinks>().initTermsTexts) init();
+}
+
+std::optional<std::string> UpdateAPIManager::CampaignFolder(std::string_view folder,
+                                                             const std::optional<std::string>& campaign,
+                                                             const std::optional<std::string>& language) {
+    if (!campaign || !qb::isSafePathSegment(*campaign)) return std::nullopt;
+    std::string p = qb::Files::join(folder, *campaign);
+    if (!language) return p;
+    if (!qb::isSafePathSegment(*language)) return std::nullopt;
+    return qb::Files::join(p, *language);
+}
+
+void UpdateAPIManager::SaveUITextToJsonFile(const CampaignsUpdateData* catalogue) {
+    if (!catalogue) return;
+    if (!pathsSet_) SetAllFilesPath();
+    auto& f = qb::files(app());
+    auto* holder = UITextHolder::Instance();
+    const std::vector<std::string> ids = holder ? holder->Identifiers() : UITextHolder::DefaultIdentifiers();
+    for (const CampaignData& c : catalogue->campaigns) {
+        auto campaignDir = CampaignFolder(uiTextJsonFilePath, c.name);
+        if (!campaignDir) {
+            app().log().error("Campaign \"{}\" has a name that cannot be a folder name: no screen texts stored",
+                              c.name.value_or(""));
+            continue;
+        }
+        f.createFolders(*campaignDir);
+        for (std::size_t i = 0; i < c.translations.size(); ++i) {
+            const auto& lang = c.translations[i].language;
+            auto dir = CampaignFolder(uiTextJsonFilePath, c.name, lang);
+            if (!dir) {
+                app().log().error("Campaign \"{}\": language {} cannot be a folder name", *c.name, lang.value_or(""));
+                continue;
+            }
+            // A fresh array per campaign and language: an identifier this language does not give
+            // stays empty instead of showing another campaign's or language's text.
+            UIInterfaceText texts;
+            texts.textContent.assign(ids.size(), std::nullopt);
+            for (std::size_t j = 0; j < ids.size(); ++j) {
+                auto it = std::find_if(c.userInterfaceTexts.begin(), c.userInterfaceTexts.end(),
+                                       [&](const UIUpdateData& u) { return sameText(u.identifier, ids[j]); });
+                if (it == c.userInterfaceTexts.end() || it->translations.size() <= i) continue;
+                for (const auto& t : it->translations)
+                    if (t.language == lang) {
+                        texts.textContent[j] = t.text;
+                        break;
+                    }
+            }
+            f.createFolders(*dir);
+            f.writeText(qb::Files::join(*dir, uiInteraceTextFileName), qb::json::writeIndented(texts));
+        }
+    }
+}
+
+void UpdateAPIManager::SaveTextTips(const CampaignsUpdateData* catalogue) {
+    if (!catalogue) return;
+    if (!pathsSet_) SetAllFilesPath();
+    auto& f = qb::files(app());
+    for (const CampaignData& c : catalogue->campaigns) {
+        if (!CampaignFolder(textTipsPath, c.name)) continue;
+        TextTipsHolder tips;
+        tips.textTipData.assign(c.textTips.size(), std::nullopt);
+        for (std::size_t i = 0; i < c.translations.size(); ++i) {
+            const auto& lang = c.translations[i].language;
+            bool lastPresent = true;
+            for (std::size_t j = 0; j < c.textTips.size(); ++j) {
+                const auto& tip = c.textTips[j];
+                lastPresent = tip.translations.size() > i;
+                if (!lastPresent) continue;
+                tips.textTipData[j] = std::nullopt;
+                for (const auto& t : tip.translations)
+                    if (t.language == lang) {
+                        tips.textTipData[j] = t.text;
+                        break;
+                    }
+            }
+            if (!lastPresent) continue;
+            auto dir = CampaignFolder(textTipsPath, c.name, lang);
+            if (!dir) continue;
+            f.createFolders(*dir);
+            f.writeText(qb::Files::join(*dir, textTipsFileName), qb::json::writeIndented(tips));
+        }
+    }
+}
+
+qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const CampaignsUpdateData> catalogue,
+                                                     bool hardUpdate) {
+    if (!catalogue) co_return;
+    if (!pathsSet_) SetAllFilesPath();
+    auto& f = qb::files(app());
+    auto& log = app().log();
+    const std::string selectedLanguage = qb::prefs(app()).getText(UpdateDataParser::kSelectedLanguage);
+    for (const CampaignData& c : catalogue->campaigns) {
+        if (!CampaignFolder(quizJsonFilePath, c.name)) {
+            log.error("Campaign \"{}\" has a name that cannot be a folder name: no questions stored", c.name.value_or(""));
+            continue;
+        }
+        for (std::size_t k = 0; k < c.translations.size(); ++k) {
+            const auto& lang = c.translations[k].language;
+            auto dir = CampaignFolder(quizJsonFilePath, c.name, lang);
+            if (!dir) continue;
+            quiz_.questionList.clear();
+            for (std::size_t i = 0; i < c.questions.size(); ++i) {
+                auto q = FillQuestion(c, k, i, selectedLanguage, questionImagesPath, questionVideosPath, &log);
+                if (!q) continue;
+                const QuestionTranslations* t = nullptr;
+                for (const auto& tr : c.questions[i].translations)
+                    if (tr.language == lang) {
+                        t = &tr;
+                        break;
+                    }
+                if (q->spritePath && t) {
+                    f.createFolders(*CampaignFolder(questionImagesPath, c.name));
+                    const std::string folder = *CampaignFolder(questionImagesPath, c.name, lang);
+                    if (!f.folderExists(folder)) {
+                        f.createFolders(folder);
+                        canDownloadQuestImages = true;
+                    }
+                    if (hardUpdate) {
+                        log.info("Downloading Question Image with Hard Update : {}", i);
+                        co_await downloadImage(t->image.value_or(""), std::to_string(i), folder, false);
+                    } else if (canDownloadQuestImages) {
+                        log.info("Downloading Question Image with Normal Update : {}", i);
+                        co_await downloadImage(t->image.value_or(""), std::to_string(i), folder, false);
+                    }
+                }
+                if (q->videoPath && t) {
+                    f.createFolders(*CampaignFolder(questionVideosPath, c.name));
+                    const std::string folder = *CampaignFolder(questionVideosPath, c.name, lang);
+                    if (!f.folderExists(folder)) {
+                        f.createFolders(folder);
+                        canDownloadQuestVideos = true;
+                    }
+                    if (hardUpdate || canDownloadQuestVideos)
+                        co_await downloadVideo(t->video.value_or(""), std::to_string(i), folder + slashText, false);
+                }
+                quiz_.questionList.push_back(std::move(*q));
+            }
+            std::stable_sort(quiz_.questionList.begin(), quiz_.questionList.end(),
+                             [](const Question& a, const Question& b) {
+                                 return ParseCategoryCode(a.catgryCode.value_or("")).value_or(-1) <
+                                        ParseCategoryCode(b.catgryCode.value_or("")).value_or(-1);
+                             });
+            f.createFolders(*dir);
+            f.writeText(qb::Files::join(*dir, questionFileName), quiz_.ToJson());
+            quiz_.questionList.clear();
+        }
+    }
+    co_await allStored();
+}
+
+// ---- Media -------------------------------------------------------------------------------------
+
+std::uint64_t UpdateAPIManager::InFlightBytes() const { return current_ ? current_->downloadedBytes() : 0; }
+
+qb::Routine UpdateAPIManager::fetchMedium(std::string link, std::size_t maxBytes, std::optional<std::string>* body,
+                                          std::string* error) {
+    qb::HttpRequestOptions o;
+    o.url = std::move(link);
+    o.maxBodyBytes = maxBytes;
+    o.totalTimeoutSeconds = mediaTimeoutSeconds;
+    const auto sent = std::chrono::steady_clock::now();
+    auto req = qb::HttpClient::of(app()).send(std::move(o));
+    current_ = req;
+    co_await qb::untilDone(req);
+    current_.reset();
+    mediaStats.networkSeconds += secondsSince(sent);
+    mediaStats.bytes += req->downloadedBytes();
+    if (req->succeeded()) *body = req->takeBody();
+    else *error = req->error();
+    req->release();
+}
+
+qb::WaitAwaiter UpdateAPIManager::storeSlot() {
+    return qb::waitUntil([this] { return storesInFlight_ < std::max(1, maxStoresInFlight); });
+}
+
+qb::WaitAwaiter UpdateAPIManager::allStored() {
+    return qb::waitUntil([this] { return storesInFlight_ == 0; });
+}
+
+void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::Texture> picture, std::string path,
+                                         std::string what) {
+    struct Outcome {
+        bool stored = false;
+        std::string error;
+        double codec = 0, write = 0;
+    };
+    ++storesInFlight_;
+    // The Files copy: the worker may outlive this frame's objects, never the folder it writes to.
+    auto work = [f = qb::files(app()), body = std::move(body), picture = std::move(picture), path](std::stop_token) {
+        Outcome o;
+        std::vector<std::uint8_t> png;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+        std::span<const std::uint8_t> bytes(data, body.size());
+        if (picture) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::string why;
+            if (auto copy = TextureToTexture2D(*picture)) png = qb::PictureCodec::encodePng(*copy, &why);
+            o.codec = secondsSince(t0);
+            if (png.empty()) {
+                o.error = "the picture cannot be encoded (" + why + ")";
+                return o;
+            }
+            bytes = png;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        o.stored = f.writeBytes(path, bytes);
+        o.write = secondsSince(t1);
+        if (!o.stored) o.error = "Can't write a new file";
+        return o;
+    };
+    auto delivered = qb::WorkerThreads::of(app()).start(std::move(work), [this, path, what](Outcome o) {
+        --storesInFlight_;
+        mediaStats.codecSeconds += o.codec;
+        mediaStats.writeSeconds += o.write;
+        if (o.stored) {
+            ++mediaStats.files;
+        } else {
+            ++mediaStats.failed;
+            app().log().error("{}: {}; {} not stored", what, o.error, path);
+        }
+    });
+    tieToLife(delivered);
+}
+
+qb::Routine UpdateAPIManager::DownloadImage(std::string link, std::string fileName, std::string folder) {
+    co_await downloadImage(std::move(link), std::move(fileName), std::move(folder), true);
+}
+
+qb::Routine UpdateAPIManager::DownloadVideo(std::string link, std::string fileName, std::string folder) {
+    co_await downloadVideo(std::move(link), std::move(fileName), std::move(folder), true);
+}
+
+qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileName, std::string folder,
+                                            bool waitStored) {
+    if (link.empty()) co_return;
+    auto& log = app().log();
+    std::optional<std::string> body;
+    std::string error;
+    co_await fetchMedium(link, maxPictureBytes, &body, &error);
+    if (!body) {
+        log.error("DownloadImage error: {}\tfilename : {}\tPath : {}\tLink : {}", error, fileName, folder, link);
+        ++mediaStats.failed;
+    } else if (link.find(".png") != std::string::npos || link.find(".jpg") != std::string::npos ||
+               link.find(".jpeg") != std::string::npos || link.find(".tga") != std::string::npos) {
+        // Decoded here: the decoder's error state belongs to the main thread.
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string why;
+        auto decoded = qb::PictureCodec::decode(reinterpret_cast<const std::uint8_t*>(body->data()), body->size(), &why);
+        mediaStats.codecSeconds += secondsSince(t0);
+        if (!decoded) {
+            log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
+            ++mediaStats.failed;
+        } else {
+            auto& f = qb::files(app());
+            if (!f.folderExists(folder)) {
+                log.info("Folder Not Found : {}", folder);
+                f.createFolders(folder);
+            }
+            const std::string path = qb::Files::join(folder, fileName + ".png");
+            if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
+            co_await storeSlot();
+            storeInBackground({}, std::move(decoded), path, "DownloadImage " + link);
+            if (waitStored) co_await allStored();
+        }
+    }
+    for (int n = 0; n < 3; ++n) co_await qb::endOfFrame();
+}
+
+qb::Routine UpdateAPIManager::downloadVideo(std::string link, std::string fileName, std::string folder,
+                                            bool waitStored) {
+    if (link.empty() || link.find("tutorVidServerSide.mp4") != std::string::npos) co_return;
+    auto& log = app().log();
+    std::optional<std::string> body;
+    std::string error;
+    co_await fetchMedium(link, maxVideoBytes, &body, &error);
+    if (!body) {
+        log.error("DownloadVideo error: {}", error);
+        ++mediaStats.failed;
+    } else {
+        auto& f = qb::files(app());
+        f.createFolders(folder);
+        const std::string path = qb::Files::join(folder, fileName + ".mp4");
+        if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
+        co_await storeSlot();
+        storeInBackground(std::move(*body), nullptr, path, "DownloadVideo " + link);
+        if (waitStored) co_await allStored();
+    }
+    for (int n = 0; n < 3; ++n) co_await qb::endOfFrame();
+}
+
+std::shared_ptr<qb::Texture> UpdateAPIManager::TextureToTexture2D(const qb::Texture& source) {
+    return qb::PictureCodec::readableCopy(source);
+}
+
+qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData> catalogue) {
+    if (!pathsSet_) SetAllFilesPath();
+    auto& log = app().log();
+    if (catalogue) {
+        for (const CampaignData& c : catalogue->campaigns) {
+            auto folder = CampaignFolder(characterImagesPath, c.name);
+            if (!folder) continue;
+            for (const CharacterUpdateData& ch : c.characters) {
+                if (!hasText(ch.image)) continue;
+                qb::files(app()).createFolders(*folder);
+                if (!hasText(ch.code)) break;
+                auto code = ParseCategoryCode(*ch.code);
+                if (!code || *code < 1 || *code > kMaxCharacterCode) {
+                    log.error("Campaign \"{}\": character code \"{}\" is no whole number from 1 to {}; its picture is "
+                              "not stored",
+                              *c.name, *ch.code, kMaxCharacterCode);
+                    continue;
+                }
+                co_await downloadImage(*ch.image, std::to_string(*code - 1), *folder + slashText, false);
+            }
+        }
+    }
+    co_await allStored();
+    co_await qb::nextFrame();
+}
+
+qb::Routine UpdateAPIManager::DownloadUIImagesVideos(std::shared_ptr<const CampaignsUpdateData> catalogue) {
+    if (!catalogue) co_return;
+    if (!pathsSet_) SetAllFilesPath();
+    auto& f = qb::files(app());
+    for (const CampaignData& c : catalogue->campaigns) {
+        auto campaignDir = CampaignFolder(campaignsCommonMediaFolderPath, c.name);
+        if (!campaignDir) continue;
+        f.createFolders(*campaignDir);
+        for (const CampaignTranslations& t : c.translations) {
+            auto dir = CampaignFolder(campaignsCommonMediaFolderPath, c.name, t.language);
+            if (!dir) continue;
+            f.createFolders(*dir);
+            const std::string d = *dir + slashText;
+            co_await downloadImage(t.logo.value_or(""), baseName(logoSpriteName), d, false);
+            co_await downloadImage(t.backgroundImage.value_or(""), baseName(bgSpriteName), d, false);
+            co_await downloadImage(t.splashScreenImage.value_or(""), baseName(splashSpriteName), d, false);
+            co_await downloadImage(t.tutorBonusGameImage.value_or(""), baseName(tutorialSpriteName), d, false);
+            co_await downloadVideo(t.backgroundVideo.value_or(""), baseName(bgVideoBonusGame), d, false);
+            if (hasText(t.clientTutorialVideo))
+                co_await downloadVideo(*t.clientTutorialVideo, std::string(kClientTutorialVideoName), d, false);
+        }
+    }
+    co_await allStored();
+}
+
+qb::Routine UpdateAPIManager::DownloadVideoTips(std::shared_ptr<const CampaignsUpdateData> catalogue) {
+    if (!pathsSet_) SetAllFilesPath();
+    if (catalogue) {
+        for (const CampaignData& c : catalogue->campaigns) {
+            for (const auto& tip : c.videoTips) {
+                if (!hasText(tip.name) || !qb::isSafePathSegment(*tip.name)) continue;
+                for (const auto& t : tip.translations) {
+                    auto dir = CampaignFolder(videoTipsPath, c.name, t.language);
+                    if (!dir) continue;
+                    co_await downloadVideo(t.video.value_or(""), *tip.name, *dir + slashText, false);
+                }
+            }
+        }
+    }
+    co_await allStored();
+    co_await qb::nextFrame();
+}
+
+// ---- Selection ---------------------------------------------------------------------------------
+
+bool UpdateAPIManager::DoesCampaignTranslationHaveAnyQuestion(const CampaignData& campaign,
+                                                              const CampaignTranslations& t) {
+    return std::all_of(campaign.questions.begin(), campaign.questions.end(), [&](const QuestionsUpdateData& q) {
+        return std::any_of(q.translations.begin(), q.translations.end(),
+                           [&](const QuestionTranslations& qt) { return qt.language == t.language; });
+    });
+}
+
+void UpdateAPIManager::BindDropdowns(qb::Dropdown* campaign, qb::Dropdown* language) {
+    campaignDropDown_ = campaign;
+    languageDropDown_ = language;
+    // Only the user's picks arrive here: the filling sets the positions without a notice, so a
+    // pick never leads back into itself through the filling.
+    if (campaign)
+        campaign->onValueChanged.add(*this, [this](int v) {
+            campaignValue = v;
+            CampaignSelectionChange();
+        });
+    if (language)
+        language->onValueChanged.add(*this, [this](int v) {
+            languageValue = v;
+            LanguageSelectionChange();
+        });
+    mirrorDropdowns();
+}
+
+void UpdateAPIManager::mirrorDropdowns() {
+    auto mirror = [](qb::Dropdown* d, const std::vector<std::string>& options, int value) {
+        if (!d) return;
+        std::vector<qb::DropdownOption> o;
+        for (const auto& t : options) o.push_back({t, nullptr});
+        d->setOptions(std::move(o));
+        d->setValueWithoutNotify(value);
+    };
+    mirror(campaignDropDown_, campaignOptions, campaignValue);
+    mirror(languageDropDown_, languageOptions, languageValue);
+}
+
+void UpdateAPIManager::FillDropDownValues() {
+    auto& p = qb::prefs(app());
+    languageOptions.clear();
+    languageValue = 0;
+    auto* parser = UpdateDataParser::Instance();
+    if (!parser || parser->campaignsUpdateData.campaigns.empty()) {
+        mirrorDropdowns();
+        return;
+    }
+    const auto& campaigns = parser->campaignsUpdateData.campaigns;
+    const std::string selected = p.getText(UpdateDataParser::kSelectedCampaign);
+    auto current = std::find_if(campaigns.begin(), campaigns.end(),
+                                [&](const CampaignData& c) { return sameText(c.name, selected); });
+    // A stored name that no campaign carries is taken as the first campaign, and stored so, so
+    // that the languages, the id and the files read later all belong to one campaign.
+    if (current == campaigns.end()) {
+        current = campaigns.begin();
+        if (!selected.empty()) {
+            app().log().warn("The selected campaign \"{}\" is not in the catalogue; the first campaign is selected",
+                             selected);
+            p.setText(UpdateDataParser::kSelectedCampaign, current->name.value_or(""));
+            p.save();
+        }
+    }
+    campaignID = current->id;
+    for (const auto& c : campaigns) {
+        if (!c.name) continue;
+        if (std::find(campaignOptions.begin(), campaignOptions.end(), *c.name) == campaignOptions.end())
+            campaignOptions.push_back(*c.name);
+    }
+    for (const auto& t : current->translations) {
+        if (!t.language || !DoesCampaignTranslationHaveAnyQuestion(*current, t)) continue;
+        if (std::find(languageOptions.begin(), languageOptions.end(), *t.language) == languageOptions.end())
+            languageOptions.push_back(*t.language);
+    }
+    if (p.getText(UpdateDataParser::kSelectedCampaign).empty() && !campaignOptions.empty()) {
+        p.setText(UpdateDataParser::kSelectedCampaign, campaignOptions.front());
+        p.save();
+    }
+    const std::string campaignNow = p.getText(UpdateDataParser::kSelectedCampaign);
+    auto cit = std::find(campaignOptions.begin(), campaignOptions.end(), campaignNow);
+    campaignValue = cit == campaignOptions.end() ? 0 : static_cast<int>(cit - campaignOptions.begin());
+    // A stored language the current campaign does not offer would make the question load fall
+    // back to the built-in set without a word: the campaign's first offered language replaces it.
+    const std::string lang = p.getText(UpdateDataParser::kSelectedLanguage);
+    if (!languageOptions.empty() &&
+        std::find(languageOptions.begin(), languageOptions.end(), lang) == languageOptions.end()) {
+        p.setText(UpdateDataParser::kSelectedLanguage, languageOptions.front());
+        p.save();
+    }
+    const std::string langNow = p.getText(UpdateDataParser::kSelectedLanguage);
+    auto lit = std::find(languageOptions.begin(), languageOptions.end(), langNow);
+    languageValue = lit == languageOptions.end() ? 0 : static_cast<int>(lit - languageOptions.begin());
+    mirrorDropdowns();
+}
+
+void UpdateAPIManager::armNote(const char* lastKey, const char* key) {
+    auto& p = qb::prefs(app());
+    if ((p.has(lastKey) && p.getText(lastKey) != p.getText(key)) || (!p.has(lastKey) && p.has(key))) {
+        p.setText(lastKey, p.getText(key));
+        p.save();
+        needToShowContentUpdMsg = true;
+    } else {
+        needToShowContentUpdMsg = false;
+    }
+}
+
+void UpdateAPIManager::CampaignSelectionChange() {
+    auto& p = qb::prefs(app());
+    app().log().info("Pressing -> Previous Campaign : {}", p.getText(UpdateDataParser::kSelectedCampaign));
+    if (campaignValue < 0 || campaignValue >= static_cast<int>(campaignOptions.size())) return;
+    const std::string picked = campaignOptions[static_cast<std::size_t>(campaignValue)];
+    p.setText(UpdateDataParser::kSelectedCampaign, picked);
+    p.save();
+    if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+    p.remove(UpdateDataParser::kSelectedLanguage);
+    p.save();
+    FillDropDownValues();
+    onCampaignChanged.raise(picked);
+    armNote(UpdateDataParser::kLastSelectedCampaign, UpdateDataParser::kSelectedCampaign);
+}
+
+void UpdateAPIManager::LanguageSelectionChange() {
+    if (languageValue < 0 || languageValue >= static_cast<int>(languageOptions.size())) return;
+    auto& p = qb::prefs(app());
+    const std::string picked = languageOptions[static_cast<std::size_t>(languageValue)];
+    p.setText(UpdateDataParser::kSelectedLanguage, picked);
+    p.save();
+    if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+    onLangChanged.raise(picked);
+    armNote(UpdateDataParser::kLastSelectedLanguage, UpdateDataParser::kSelectedLanguage);
+}
+
+// ---- Update menu -------------------------------------------------------------------------------
+
+void UpdateAPIManager::UpdateDownloadProgress(float value) { downloadProgress = std::clamp(value, 0.0f, 1.0f); }
+
+void UpdateAPIManager::SetStatusTextColor(qb::Color c) {
+    statusTextColor.r = c.r;
+    statusTextColor.g = c.g;
+    statusTextColor.b = c.b;
+}
+
+void UpdateAPIManager::ShowProgressMsg(std::string text, qb::Color color, double seconds) {
+    SetStatusTextColor(color);
+    downloadStatusTxt = std::move(text);
+    downloadStatusShown = true;
+    invoke("HideProgressMsg", seconds, [this] { downloadStatusShown = false; });
+}
+
+void UpdateAPIManager::DownloadingCompleted(bool success) {
+    if (!success) return;
+    isDownloadingNow = false;
+    UpdateDownloadProgress(1);
+    UpdateDownloadProgress(0);
+    auto& p = qb::prefs(app());
+    p.setText(UpdateDataParser::kDownloadStatus, UpdateDataParser::kSuccessful);
+    p.save();
+    downloadStatusTxt = screenText("downldFinishedTxt");
+    downloadStatusShown = true;
+    ShowRestartScreenToApplyUpdate(true);
+    UpdateDownloadProgress(0);
+}
+
+void UpdateAPIManager::ShowRestartScreenToApplyUpdate(bool afterDownload) {
+    const std::string text = screenText(afterDownload ? "downloadCompletePopupTxt" : "setDefaultDataPopupTxt");
+    if (!text.empty()) downldCompleteRestartTxt = text;
+    restartScreenShown = true;
+}
+
+qb::Routine UpdateAPIManager::ResetUIOnServerFailure(std::string error, ServerErrorOnScreen screen) {
+    statusTextColor = qb::Color{1, 0, 0, 1};
+    downloadStatusTxt = "Server Error.";
+    downloadStatusShown = true;
+    const std::string failed = screenText("updateFailedTxt");
+    const std::string again = screenText("downloadAgainTxt");
+    if (screen == ServerErrorOnScreen::ManualUpdate) {
+        serverErrorMsgTxt = failed + "\n(" + error + ")\n" + again;
+        closeServerErrorPopupBtnShown = true;
+        retryFromServerErrorPopupBtnShown = false;
+        restartFromServerErrorPopupBtnShown = false;
+    } else {
+        serverErrorMsgTxt = failed + "\n(" + error + ")";
+        closeServerErrorPopupBtnShown = false;
+        retryFromServerErrorPopupBtnShown = true;
+        restartFromServerErrorPopupBtnShown = true;
+    }
+    ShowServerErrorPopup();
+    isDownloadingNow = false;
+    UpdateDownloadProgress(0);
+    co_await qb::waitSeconds(3);
+    downloadStatusTxt.clear();
+}
+
+void UpdateAPIManager::ShowCampaignDownloadErrorMsg(std::string text) {
+    campaignErrorMsgTxt = std::move(text);
+    campaignErrorMsgShown = true;
+}
+
+// ---- Question-file records ---------------------------------------------------------------------
 
 std::optional<int> UpdateAPIManager::ParseCategoryCode(std::string_view text) {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -130,67 +753,20 @@ std::optional<Question> UpdateAPIManager::FillQuestion(const CampaignData& campa
     return q;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Store members the question loader calls
-
-UpdateAPIManager* UpdateAPIManager::Instance() { return qb::instanceOf<UpdateAPIManager>(); }
-
-void UpdateAPIManager::onWake() { qb::claimInstance(*this, qb::InstancePolicy::FirstWinsRemoveComponent); }
-
-void UpdateAPIManager::onStart() { SetAllFilesPath(); }
-
-void UpdateAPIManager::SetAllFilesPath() {
-    const std::string root = qb::Files::join(app().persistentPath(), rootFolderName);
-    qb::files(app()).createFolders(root);
-    auto at = [&](const std::string& name) { return root + slashText + name; };
-    campaingsFileFolderPath = root;
-    allApiFilePath = at(allApiJsonFileName);
-    quizJsonFilePath = at(questionFolderName);
-    questionImagesPath = at(questionImgsFolderName);
-    questionVideosPath = at(questionVideosFolderName);
-    characterImagesPath = at(characterImgsFolderName);
-}
-
-qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const CampaignsUpdateData> catalogue,
-                                                      bool /*hardUpdate*/) {
-    if (!catalogue) co_return;
-    auto& files = qb::files(app());
-    for (const auto& campaign : catalogue->campaigns) {
-        if (!campaign.name || !qb::isSafePathSegment(*campaign.name)) continue;
-        for (std::size_t k = 0; k < campaign.translations.size(); ++k) {
-            const std::string language = campaign.translations[k].language.value_or("");
-            if (!qb::isSafePathSegment(language)) continue;
-            const std::string tail = slashText + *campaign.name + slashText + language;
-            files.createFolders(questionImagesPath + tail);
-            files.createFolders(questionVideosPath + tail);
-            Quiz quiz;
-            for (std::size_t i = 0; i < campaign.questions.size(); ++i)
-                if (auto q = FillQuestion(campaign, k, i, language, questionImagesPath, questionVideosPath, &app().log()))
-                    quiz.questionList.push_back(std::move(*q));
-            files.createFolders(quizJsonFilePath + tail);
-            files.writeText(quizJsonFilePath + tail + slashText + questionFileName, quiz.ToJson());
-        }
-    }
-}
-
-qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const CampaignsUpdateData>) {
-    app().log().info("character pictures: no download yet, the stored ones are used");
-    co_return;
-}
-
 bool UpdateAPIManager::LoadCharacterImages() {
     auto* parser = UpdateDataParser::Instance();
     auto* loader = QuizLoader::Instance();
     const std::string selected = qb::prefs(app()).getText("SelectedCampaignPrefs");
     const std::string language = qb::prefs(app()).getText("SelectedLanguagePrefs");
-    if (!parser || !parser->campaignsUpdateData || !loader) return true;
+    if (!parser || !loader) return true;
     const CampaignData* campaign = nullptr;
-    for (const auto& c : parser->campaignsUpdateData->campaigns)
+    for (const auto& c : parser->campaignsUpdateData.campaigns)
         if (sameText(c.name, selected)) {
             campaign = &c;
             break;
         }
     if (!campaign) return true;
+    if (!pathsSet_) SetAllFilesPath();
     auto& list = loader->categoryTexture.catgryScanTextureList;
     list.clear();
     for (std::size_t p = 0; p < campaign->characters.size(); ++p) {

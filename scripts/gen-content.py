@@ -675,6 +675,7 @@ CAMPAIGNS = [
     dict(
         id=6, name="Dravani", slug="dravani", langs=("en", "ar", "bg", "ro", "ru"),
         model="B2B", games=[GAME, "Pelv-Tarnvale Classroom"], ads=True, voice=True,
+        videos=True, voices=True,
         titles=T("Dravani Discovery", "اكتشافات درافاني", "Открития с Дравани", "Descoperiri Dravani",
                  "Открытия Дравани"),
         descs=T("Questions about animals, space, geography and everyday knowledge.",
@@ -688,6 +689,7 @@ CAMPAIGNS = [
     dict(
         id=9, name="Tarnvale Harbour", slug="harbour", langs=("en", "ro", "bg", "ru", "ar"),
         model="B2B", games=[GAME], ads=True, voice=False,
+        videos=False, voices=True,
         titles=T("Tarnvale Harbour Quiz", "مسابقة ميناء تارنفيل", "Викторина „Пристанище Тарнвейл“",
                  "Chestionarul Portul Tarnvale", "Викторина «Гавань Тарнвейл»"),
         descs=T("Food, sport, music, inventions and general knowledge.",
@@ -702,6 +704,7 @@ CAMPAIGNS = [
     dict(
         id=12, name="Riverside Classroom", slug="riverside", langs=("en", "ar", "bg", "ro", "ru"),
         model="B2C", games=[GAME], ads=False, voice=False,
+        videos=False, voices=False,
         titles=T("Riverside Classroom", "فصل ضفة النهر", "Класна стая край реката", "Clasa de lângă râu",
                  "Класс у реки"),
         descs=T("A home edition of the discovery questions.", "نسخة منزلية من أسئلة الاكتشاف.",
@@ -852,6 +855,86 @@ def tip_picture(n, col):
 # --------------------------------------------------------------------------------------------
 # Records
 
+# --------------------------------------------------------------------------------------------
+# Videos and spoken-comment bundles
+
+def box(kind, payload):
+    return struct.pack(">I", 8 + len(payload)) + kind + payload
+
+
+def full_box(kind, version, flags, payload):
+    return box(kind, struct.pack(">I", (version << 24) | flags) + payload)
+
+
+MATRIX = struct.pack(">9I", 0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000)
+
+
+def video(colour, frames=4, size=8, frame_ms=500):
+    """A small MP4 of uncompressed RGB frames ("raw " samples): a square fading to black."""
+    w = h = size
+    samples = []
+    for f in range(frames):
+        k = (frames - f) / frames
+        px = bytes(int(c * k) for c in colour)
+        samples.append(px * (w * h))
+    duration = frames * frame_ms
+    sample_size = len(samples[0])
+
+    def moov(mdat_offset):
+        stsd_entry = (b"\0" * 6 + struct.pack(">H", 1) + b"\0" * 16 + struct.pack(">HH", w, h)
+                      + struct.pack(">II", 0x00480000, 0x00480000) + b"\0" * 4 + struct.pack(">H", 1)
+                      + b"\0" * 32 + struct.pack(">Hh", 24, -1))
+        stbl = box(b"stbl",
+                   full_box(b"stsd", 0, 0, struct.pack(">I", 1) + box(b"raw ", stsd_entry))
+                   + full_box(b"stts", 0, 0, struct.pack(">III", 1, frames, frame_ms))
+                   + full_box(b"stsc", 0, 0, struct.pack(">IIII", 1, 1, frames, 1))
+                   + full_box(b"stsz", 0, 0, struct.pack(">II", sample_size, frames))
+                   + full_box(b"stco", 0, 0, struct.pack(">II", 1, mdat_offset)))
+        dinf = box(b"dinf", full_box(b"dref", 0, 0, struct.pack(">I", 1) + full_box(b"url ", 0, 1, b"")))
+        minf = box(b"minf", full_box(b"vmhd", 0, 1, b"\0" * 8) + dinf + stbl)
+        mdia = box(b"mdia",
+                   full_box(b"mdhd", 0, 0, struct.pack(">IIIIHH", 0, 0, 1000, duration, 0x55C4, 0))
+                   + full_box(b"hdlr", 0, 0, b"\0" * 4 + b"vide" + b"\0" * 12 + b"VideoHandler\0")
+                   + minf)
+        tkhd = full_box(b"tkhd", 0, 3, struct.pack(">IIIII", 0, 0, 1, 0, duration) + b"\0" * 8
+                        + struct.pack(">hhhH", 0, 0, 0, 0) + MATRIX + struct.pack(">II", w << 16, h << 16))
+        mvhd = full_box(b"mvhd", 0, 0, struct.pack(">IIIIIH", 0, 0, 1000, duration, 0x00010000, 0x0100)
+                        + b"\0" * 10 + MATRIX + b"\0" * 24 + struct.pack(">I", 2))
+        return box(b"moov", mvhd + box(b"trak", tkhd + mdia))
+
+    ftyp = box(b"ftyp", b"isom" + struct.pack(">I", 512) + b"isomiso2mp41")
+    head = len(ftyp) + len(moov(0)) + 8
+    return ftyp + moov(head) + box(b"mdat", b"".join(samples))
+
+
+def wav_tone(hz, ms=200, rate=8000):
+    n = rate * ms // 1000
+    data = bytes(128 + int(60 * ((i * hz * 2 // rate) % 2 * 2 - 1)) for i in range(n))
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate, 1, 8)
+    return b"RIFF" + struct.pack("<I", 36 + n) + b"WAVE" + box_le(b"fmt ", fmt) + box_le(b"data", data)
+
+
+def box_le(kind, payload):
+    return kind + struct.pack("<I", len(payload)) + payload
+
+
+def voices_bundle(lang):
+    """A spoken-comment bundle: a zip holding the object "VoicesHolder" as a manifest and its clips."""
+    import io
+    import zipfile
+    clips = {"correct": wav_tone(880), "wrong": wav_tone(220), "bingo": wav_tone(660, 400)}
+    manifest = {"object": "VoicesHolder", "language": lang, "clips": [f"{name}.wav" for name in clips]}
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        entries = [("manifest.json", dump(manifest))] + [(f"{name}.wav", data) for name, data in clips.items()]
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            z.writestr(info, data)
+    return out.getvalue()
+
+
 def place_right_answer(answers, n):
     """Moves the right answer (listed first) to a place that varies from question to question."""
     pos = (n * 7 + 3) % len(answers)
@@ -868,7 +951,9 @@ def catalogue():
             "language": lang, "name": camp["titles"][lang], "description": camp["descs"][lang],
             "logo": f"{media}/logo.png", "backgroundImage": f"{media}/background.png",
             "splashScreenImage": f"{media}/splash.png", "tutorBonusGameImage": f"{media}/tutorial.png",
-            "backgroundVideo": "", "serverTutorialVideo": "", "clientTutorialVideo": "",
+            "backgroundVideo": f"{media}/videos/bonus.mp4" if camp["videos"] else "",
+            "serverTutorialVideo": f"{media}/videos/tutorVidServerSide.mp4" if camp["videos"] else "",
+            "clientTutorialVideo": f"{media}/videos/client-tutorial.mp4" if camp["videos"] else "",
         } for lang in langs]
         characters = []
         for code, key in enumerate(camp["categories"], start=1):
@@ -899,11 +984,12 @@ def catalogue():
                 text, answers = table[round_i]
                 qid = camp["first_question_id"] + n
                 image = f"{media}/questions/{qid}.png" if n % 4 == 1 else ""
+                video = f"{media}/questions/{qid}.mp4" if camp["videos"] and n % 9 == 4 else ""
                 answers = [a if isinstance(a, dict) else same(a) for a in answers]
                 placed, right = place_right_answer(answers, n)
                 questions.append({
                     "id": qid, "question": text["en"],
-                    "translations": [{"language": lang, "text": text[lang], "image": image, "video": ""}
+                    "translations": [{"language": lang, "text": text[lang], "image": image, "video": video}
                                      for lang in langs],
                     "category": {"id": camp["category_ids"][ci], "name": cat["names"]["en"],
                                  "translations": [{"language": lang, "name": cat["names"][lang]} for lang in langs]},
@@ -913,7 +999,8 @@ def catalogue():
                 })
                 n += 1
         campaigns.append({
-            "id": camp["id"], "name": camp["name"], "adsActive": camp["ads"], "voicesBundleLink": "",
+            "id": camp["id"], "name": camp["name"], "adsActive": camp["ads"],
+            "voicesBundleLink": f"{BASE}/distancelearning/voicesbundlesstorage/en/voices" if camp["voices"] else "",
             "isVoiceChatAvailable": camp["voice"], "distributionModel": camp["model"],
             "compatibleGames": camp["games"], "translations": translations, "characters": characters,
             "textTips": text_tips, "videoTips": [], "imageTips": image_tips, "userInterfaceTexts": ui_texts,
@@ -951,8 +1038,11 @@ def files():
     for code, key in enumerate(DEFAULT_CATEGORIES, start=1):
         out[f"resources/Quiz/Categories/{code}.png"] = category_picture(code, CATEGORIES[key])
         out[f"resources/Quiz/Categories/Icons/{code}.png"] = category_picture(code, CATEGORIES[key], 48)
+    out["resources/Quiz/UIText.json"] = dump({"textContent": [texts["en"] for _, texts in SCREEN_TEXTS]})
     cat = catalogue()
     out["samples/content/api/v1/campaigns.json"] = dump(cat)
+    for lang in LANGS:
+        out[f"samples/content/distancelearning/voicesbundlesstorage/{lang}/voices"] = voices_bundle(lang)
     for camp, data in zip(CAMPAIGNS, cat["campaigns"]):
         root = f"samples/content/media/{camp['slug']}"
         for name, png in campaign_pictures(camp).items():
@@ -961,10 +1051,16 @@ def files():
             out[f"{root}/characters/{code}.png"] = category_picture(code, CATEGORIES[key])
         for n in (1, 2):
             out[f"{root}/tips/tip{n}.png"] = tip_picture(n, camp["colour"])
+        if camp["videos"]:
+            out[f"{root}/videos/bonus.mp4"] = video(camp["colour"])
+            out[f"{root}/videos/client-tutorial.mp4"] = video(light(camp["colour"]), frames=6)
+            out[f"{root}/videos/tutorVidServerSide.mp4"] = video(dark(camp["colour"]), frames=6)
         by_name = {CATEGORIES[k]["names"]["en"]: CATEGORIES[k] for k in camp["categories"]}
         for q in data["questions"]:
             if q["translations"][0]["image"]:
                 out[f"{root}/questions/{q['id']}.png"] = question_picture(q["id"], by_name[q["category"]["name"]])
+            if q["translations"][0]["video"]:
+                out[f"{root}/questions/{q['id']}.mp4"] = video(by_name[q["category"]["name"]]["colour"], frames=3)
     for lang in LANGS:
         out[f"samples/content/termsandConditions/{lang}.txt"] = TERMS[lang].encode("utf-8")
         out[f"samples/content/privacypolicy/{lang}.txt"] = PRIVACY[lang].encode("utf-8")

@@ -64,7 +64,7 @@ CampaignData campaign(std::string name, int firstId, bool pictures) {
     en.language = "en";
     c.translations.push_back(en);
     c.characters = {character("Animals", "1"), character("Space", "2"), character("Unused", "3")};
-    c.questions = {question(firstId, "Space", pictures ? std::optional<std::string>("http://h/q.png") : std::nullopt),
+    c.questions = {question(firstId, "Space", pictures ? std::optional<std::string>("http://127.0.0.1:9/q.png") : std::nullopt),
                    question(firstId + 1, "Animals", std::nullopt)};
     return c;
 }
@@ -96,11 +96,12 @@ struct Loader : ::testing::Test {
         auto catalogue = std::make_shared<CampaignsUpdateData>();
         catalogue->campaigns = std::move(campaigns);
         ASSERT_TRUE(files.writeText(store.allApiFilePath, catalogue->ToJson()));
-        parser.campaignsUpdateData = catalogue;
+        parser.campaignsUpdateData = *catalogue;
     }
     void writeQuestionFiles() {
-        auto h = store.startRoutine(store.SaveQuestionsToJsonFile(parser.campaignsUpdateData, true));
-        for (int i = 0; i < 5 && store.isRoutineRunning(h); ++i) app.step(0.02);
+        auto h = store.startRoutine(store.SaveQuestionsToJsonFile(std::make_shared<const CampaignsUpdateData>(parser.campaignsUpdateData), true));
+        for (int i = 0; i < 2000 && store.isRoutineRunning(h); ++i) app.step(0.02);
+        ASSERT_FALSE(store.isRoutineRunning(h));
     }
     std::string questionFile(const std::string& campaignName = "Dravani") const {
         return store.quizJsonFilePath + "/" + campaignName + "/en/Question.json";
@@ -180,9 +181,8 @@ TEST_F(Loader, AStoredCatalogueWithoutQuestionFilesHasThemWrittenAndRead) {
     EXPECT_FALSE(store.extraDownloadingScreenShown);
     EXPECT_TRUE(files.fileExists(questionFile()));
     EXPECT_EQ(ids(), (std::vector<int>{101, 102}));
-    // No character picture stored: the download runs, then the characters that questions use
-    // become the categories, in code order, without pictures.
-    EXPECT_EQ(log.count("character pictures: no download yet, the stored ones are used"), 1u);
+    // No character picture stored: the download runs (the catalogue links none), then the
+    // characters that questions use become the categories, in code order, without pictures.
     EXPECT_EQ(categoryNames(), (std::vector<std::string>{"Animals (en)", "Space (en)"}));
     expectIndexesMatchCategories();
 }
@@ -194,7 +194,6 @@ TEST_F(Loader, StoredCharacterPicturesNeedNoDownload) {
     storePicture(store.characterImagesPath + "/Dravani/1.png");
     storePicture(store.questionImagesPath + "/Dravani/en/0.png");  // question 0's picture
     load();
-    EXPECT_EQ(log.count("character pictures: no download yet, the stored ones are used"), 0u);
     EXPECT_EQ(log.count("Questions Directory Not Found"), 0u);
     ASSERT_EQ(categoryNames(), (std::vector<std::string>{"Animals (en)", "Space (en)"}));
     for (const auto& c : quiz.catListHolderRef.categoryList) EXPECT_TRUE(c.catgryScanTextureDetails.catgryIconSprite);
