@@ -22,7 +22,7 @@ const char* toString(ChatState state) {
 }
 
 ChatClient::ChatClient(ChatListener& listener, App& app)
-    : ChatClient(listener, app.logger(), [&app] { return app.ext<ServiceLinks>().make(Service::Chat); }) {}
+    : ChatClient(listener, app.logger(), [&app] { return app.service<ServiceLinks>().make(Service::Chat); }) {}
 
 ChatClient::ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> log, LinkMaker makeLink)
     : listener_(listener), log_(std::move(log)), makeLink_(std::move(makeLink)), session_(log_, "chat client") {

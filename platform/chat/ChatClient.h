@@ -21,7 +21,7 @@ class ChatClient {
 public:
     using LinkMaker = std::function<std::unique_ptr<wire::ClientLink>()>;
 
-    // Links from app.ext<wire::ServiceLinks>(), the App's log.
+    // Links from app.service<wire::ServiceLinks>(), the App's log.
     ChatClient(ChatListener& listener, App& app);
     ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> log, LinkMaker makeLink);
     ~ChatClient();

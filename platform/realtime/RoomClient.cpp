@@ -75,7 +75,7 @@ const Player* Room::next(int actorNumber) const {
 
 // --- set-up ---------------------------------------------------------------------------------
 
-RoomClient::RoomClient(App& app) : RoomClient(app.logger(), [&app] { return app.ext<ServiceLinks>().make(Service::Rooms); }) {
+RoomClient::RoomClient(App& app) : RoomClient(app.logger(), [&app] { return app.service<ServiceLinks>().make(Service::Rooms); }) {
     app_ = &app;
     pumpHook_ = app.addHook(Phase::Pump, [this] { service(); });
     endHook_ = app.addHook(Phase::EndOfFrame, [this] { session_.flush(); });

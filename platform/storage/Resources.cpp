@@ -92,6 +92,5 @@ std::optional<std::string> Resources::loadText(std::string_view name) const {
     return std::string(bytes->begin(), bytes->end());
 }
 
-Resources& resources(App& app) { return app.ext<Resources>(); }
 
 }  // namespace qb

@@ -49,10 +49,10 @@ void collectHits(SceneObject& o, Vec2 p, bool blocking, std::vector<Graphic*>& o
 
 }  // namespace
 
-EventSystem& EventSystem::of(App& app) { return app.ext<EventSystem>(); }
+EventSystem& EventSystem::of(App& app) { return app.service<EventSystem>(); }
 
 EventSystem::EventSystem(App& app) : app_(app) {
-    app.ext<Input>();  // its frame starts before this system reads it
+    app.service<Input>();  // its frame starts before this system reads it
     app.addHook(Phase::Input, [this] { process(); });
 }
 
@@ -75,7 +75,7 @@ void EventSystem::removeSelectable(Selectable* s) { std::erase(selectables_, s);
 
 std::vector<Graphic*> EventSystem::raycastAll(Vec2 screen) const {
     std::vector<Graphic*> hits;
-    for (auto* c : app_.ext<UiRegistry>().rootsInDrawOrder()) collectHits(c->object(), screen, true, hits);
+    for (auto* c : app_.service<UiRegistry>().rootsInDrawOrder()) collectHits(c->object(), screen, true, hits);
     std::reverse(hits.begin(), hits.end());
     return hits;
 }
@@ -89,7 +89,7 @@ bool EventSystem::focusNext(bool backwards) {
     if (!selected_) return false;
     // Tab stops in hierarchy order, then by tab order (stable).
     std::vector<Selectable*> stops;
-    for (auto* c : app_.ext<UiRegistry>().rootsInDrawOrder())
+    for (auto* c : app_.service<UiRegistry>().rootsInDrawOrder())
         for (auto* s : c->object().getAllInChildren<Selectable>(false))
             if (s->tabStop() && s->isInteractable()) stops.push_back(s);
     std::stable_sort(stops.begin(), stops.end(), [](Selectable* a, Selectable* b) { return a->tabOrder() < b->tabOrder(); });
@@ -107,7 +107,7 @@ bool EventSystem::focusNext(bool backwards) {
 void EventSystem::process() {
     Canvas::forceUpdateCanvases(app_);
     // Events may destroy objects or change the tree; each event is handled on its own.
-    const std::vector<InputEvent> events = app_.ext<Input>().events();
+    const std::vector<InputEvent> events = app_.service<Input>().events();
     for (const auto& e : events) {
         handle(e);
     }

@@ -349,7 +349,7 @@ public:
     bool done = false;
     long code = 0;
     Routine fetch() {
-        auto r = HttpClient::of(app()).get(link);
+        auto r = app().service<HttpClient>().get(link);
         co_await untilDone(r);
         code = r->responseCode();
         done = true;

@@ -56,7 +56,7 @@ TEST_P(EveryKind, ReachesItsEndValueAtItsDurationAndCompletesOnce) {
     frames(app, 5);
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(GetParam().atEnd(o));
-    EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+    EXPECT_EQ(app.service<TweenManager>().activeCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,19 +167,19 @@ TEST(TweenEase, TweensWithoutTheirOwnEaseUseTheDefault) {
     auto& b = app.createObject("b");
     a.transform().localScale = {0, 0, 0};
     b.transform().localScale = {0, 0, 0};
-    EXPECT_EQ(TweenManager::of(app).defaultEase(), Ease::OutQuad);
+    EXPECT_EQ(app.service<TweenManager>().defaultEase(), Ease::OutQuad);
     tween::scaleTo(a, 1.0f, 1.0f);
     tween::scaleTo(b, 1.0f, 1.0f).setEase(Ease::Linear);
     frames(app, 5);
     EXPECT_TRUE(near(a.transform().localScale.x, 0.75f));  // out-quad at half time
     EXPECT_TRUE(near(b.transform().localScale.x, 0.5f));
 
-    TweenManager::of(app).setDefaultEase(Ease::InQuad);
+    app.service<TweenManager>().setDefaultEase(Ease::InQuad);
     auto& c = app.createObject("c");
     c.transform().localScale = {0, 0, 0};
     tween::scaleTo(c, 1.0f, 1.0f);
     tween::init(app);  // back to the defaults: for tweens started from now on
-    EXPECT_EQ(TweenManager::of(app).defaultEase(), Ease::OutQuad);
+    EXPECT_EQ(app.service<TweenManager>().defaultEase(), Ease::OutQuad);
     frames(app, 5);
     EXPECT_TRUE(near(c.transform().localScale.x, 0.25f));
 }
@@ -231,7 +231,7 @@ TEST(TweenOrder, OfTwoTweensOnTheSameValueTheOneStartedLaterWinsTheLastFrame) {
         tween::scaleTo(o, 1.0f, 0.5f).setEase(Ease::Linear);
         if (!shakeFirst) tween::shakeScale(o, 0.5f, 0.1f, 10, 90, true);
         frames(app, 5);
-        EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+        EXPECT_EQ(app.service<TweenManager>().activeCount(), 0u);
         return o.transform().localScale;
     };
     EXPECT_EQ(finalScale(true), (Vec3{1, 1, 1}));

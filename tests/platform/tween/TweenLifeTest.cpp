@@ -55,7 +55,7 @@ TEST(TweenKill, KillAllStopsEveryTweenOfThatAppAndNoneOfAnother) {
     EXPECT_EQ(doneA, 0);
     EXPECT_EQ(oa.transform().localScale, frozen);
     EXPECT_EQ(pa.transform().localScale, (Vec3{1, 1, 1}));
-    EXPECT_EQ(TweenManager::of(a).activeCount(), 0u);
+    EXPECT_EQ(a.service<TweenManager>().activeCount(), 0u);
     EXPECT_EQ(doneB, 1);
     EXPECT_EQ(ob.transform().localScale, (Vec3{2, 2, 2}));
 }
@@ -101,7 +101,7 @@ TEST(TweenTarget, ATweenWhoseObjectIsDestroyedStopsHarmlessly) {
     parent.destroy();
     frames(app, 10);  // the freed objects are never written to (the sanitizers would tell)
     EXPECT_EQ(done, 10);
-    EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+    EXPECT_EQ(app.service<TweenManager>().activeCount(), 0u);
     // A new object (perhaps at a freed address) tweens normally.
     auto& fresh = app.createObject("fresh");
     tween::scaleTo(fresh, 2.0f, 0.2f).onComplete([&] { ++done; });
@@ -136,7 +136,7 @@ TEST(TweenTarget, AnObjectMarkedForDestructionIsNotWrittenInTheRestOfItsFrame) {
         EXPECT_FLOAT_EQ(atDestroy, c.onComponent ? 0.8f : 1.2f);
         EXPECT_EQ(atEndOfFrame, atDestroy);
         EXPECT_EQ(done, 0);
-        EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+        EXPECT_EQ(app.service<TweenManager>().activeCount(), 0u);
     }
 }
 
