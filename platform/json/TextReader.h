@@ -444,17 +444,14 @@ template <class T> Slot fieldSlot(T& record, std::size_t want) {
     return s;
 }
 
-// A key given again: its field starts over from the value a new record has.
+// A key given again: its field starts over from the value a new record has. (One visit of each
+// record: a visit inside a visit would build every pair of fields, for every record type.)
 template <class T> void resetField(T& record, std::size_t want) {
     T fresh{};
+    void* from = fieldSlot(fresh, want).target;
     std::size_t i = 0;
     qbJsonFields(record, [&](const char*, auto& field) {
-        if (i++ != want) return;
-        std::size_t k = 0;
-        qbJsonFields(fresh, [&](const char*, auto& from) {
-            if (k++ != want) return;
-            if constexpr (std::is_same_v<decltype(&field), decltype(&from)>) field = std::move(from);
-        });
+        if (i++ == want) field = std::move(*static_cast<std::remove_reference_t<decltype(field)>*>(from));
     });
 }
 
