@@ -42,7 +42,7 @@ qb::Routine QuizLoader::ReadQuestionDataFromJsonFiles() {
 }
 
 void QuizLoader::readDefaultQuestions() {
-    auto text = qb::resources(app()).loadText(defaultQuestionsJsonFilePath);
+    auto text = app().service<qb::Resources>().loadText(defaultQuestionsJsonFilePath);
     if (!text) {
         app().log().error("the built-in questions \"{}\" cannot be read; the questions stay as they were",
                           defaultQuestionsJsonFilePath);
@@ -217,7 +217,7 @@ std::shared_ptr<qb::Sprite> QuizLoader::SetStoredTexToUI_IMG(const std::optional
 CategoryTextureObj QuizLoader::LoadBuiltInPictures(qb::App& app) {
     namespace fs = std::filesystem;
     CategoryTextureObj pictures;
-    auto& resources = qb::resources(app);
+    auto& resources = app.service<qb::Resources>();
     const fs::path folder = fs::path(resources.root()) / "Quiz" / "Categories";
     std::vector<int> codes;
     std::error_code ec;

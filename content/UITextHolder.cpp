@@ -66,7 +66,7 @@ void UITextHolder::LoadUITextFromJson() {
                 if (f.fileExists(path)) text = f.readText(path);
             }
         }
-        if (!text) text = qb::resources(app()).loadText(jsonFilePathInResources);
+        if (!text) text = app().service<qb::Resources>().loadText(jsonFilePathInResources);
         if (!text || text->empty()) return;
         auto read = qb::json::readLogged<UIInterfaceText>(*text, &app().log(), "the screen texts");
         if (!read.ok()) return;

@@ -305,7 +305,7 @@ void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::T
         if (!o.stored) o.error = "Can't write a new file";
         return o;
     };
-    auto delivered = qb::WorkerThreads::of(app()).start(std::move(work), [this, path, what](Outcome o) {
+    auto delivered = app().service<qb::WorkerThreads>().start(std::move(work), [this, path, what](Outcome o) {
         --storesInFlight_;
         mediaStats.codecSeconds += o.codec;
         mediaStats.writeSeconds += o.write;

@@ -34,7 +34,7 @@ struct Room {
     Room() {
         for (int i = 0; i < kPeers; ++i) {
             auto& app = sim.addApp("P" + std::to_string(i), qb::AppOptions{.consoleLogLevel = "off"});
-            peers.push_back({&app, &app.ext<qb::RoomClient>()});
+            peers.push_back({&app, &app.service<qb::RoomClient>()});
         }
         for (auto& p : peers) p.client->connect({"quizbingo-bench", "1", "", false});
         require(sim.run(60, kDt, [&] {

@@ -46,7 +46,7 @@ void runFrames(benchmark::State& state, bool tweens) {
         for (int i = 0; i < kFrames; ++i) w.app.step(kDt);
         frames += kFrames;
     }
-    if (tweens && qb::TweenManager::of(w.app).activeCount() != kTweens) state.SkipWithError("tweens stopped");
+    if (tweens && w.app.service<qb::TweenManager>().activeCount() != kTweens) state.SkipWithError("tweens stopped");
     state.counters["frames"] = static_cast<double>(frames);
 }
 

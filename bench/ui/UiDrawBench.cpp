@@ -52,7 +52,7 @@ struct Screen {
             l.setFontSize(24);
             l.setColor(qb::Color::white());
         }
-        qb::Renderer::of(app).drawFrame();  // glyph caches and layouts warm
+        app.service<qb::Renderer>().drawFrame();  // glyph caches and layouts warm
     }
 };
 
@@ -81,9 +81,9 @@ void BM_DrawScreen(benchmark::State& state) {
     std::size_t drawn = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(qb::Renderer::of(s.app).drawFrame().data());
+        for (int i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(s.app.service<qb::Renderer>().drawFrame().data());
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
-        drawn = qb::Renderer::of(s.app).lastDrawCount();
+        drawn = s.app.service<qb::Renderer>().lastDrawCount();
     }
     state.counters["ms_per_frame"] = ms;
     state.counters["baseline_ms"] = baseline;

@@ -5,6 +5,7 @@
 #include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/realtime/wire/WireText.h"
 #include "platform/runtime/App.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -21,8 +22,8 @@ const char* toString(ChatState state) {
 }
 
 ChatClient::ChatClient(ChatListener& listener, App& app)
-    : ChatClient(listener, app.logger(), [&app] { return app.ext<ServiceLinks>().make(Service::Chat); }) {
-    ticket_ = [&app] { return app.ext<ServiceLinks>().sessionTicket; };
+    : ChatClient(listener, app.logger(), [&app] { return app.service<ServiceLinks>().make(Service::Chat); }) {
+    ticket_ = [&app] { return app.service<ServiceLinks>().sessionTicket; };
 }
 
 ChatClient::ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> log, LinkMaker makeLink)
@@ -125,7 +126,7 @@ bool ChatClient::subscribe(const std::vector<std::string>& channels) {
     if (!requireConnected("subscribe")) return false;
     NamesRecord m;
     for (const auto& c : channels) {
-        if (!isValidName(c, kMaxName)) return refuse("subscribe refused, '" + forLog(c) + "' is not a channel name");
+        if (!isValidName(c, kMaxName)) return refuse("subscribe refused, '" + text::logSafe(c) + "' is not a channel name");
         m.names.push_back(c);
     }
     if (m.names.empty()) return refuse("subscribe refused, no channel given");
@@ -153,7 +154,7 @@ bool ChatClient::publish(const std::string& channel, const std::string& message)
     if (!requireConnected("publish")) return false;
     const bool known = std::find(channels_.begin(), channels_.end(), channel) != channels_.end() ||
                        std::find(requested_.begin(), requested_.end(), channel) != requested_.end();
-    if (!known) return refuse("publish refused, not subscribed to '" + forLog(channel) + "'");
+    if (!known) return refuse("publish refused, not subscribed to '" + text::logSafe(channel) + "'");
     Bytes out = encode(PublishRecord{channel, message});
     if (out.empty()) return refuse("publish refused, the message is over " + std::to_string(kMaxChatText) + " bytes or not UTF-8");
     return session_.send(out);
@@ -161,7 +162,7 @@ bool ChatClient::publish(const std::string& channel, const std::string& message)
 
 bool ChatClient::sendPrivate(const std::string& user, const std::string& message) {
     if (!requireConnected("private message")) return false;
-    if (!isValidName(user, kMaxName)) return refuse("private message refused, '" + forLog(user) + "' is not a user id");
+    if (!isValidName(user, kMaxName)) return refuse("private message refused, '" + text::logSafe(user) + "' is not a user id");
     Bytes out = encode(Msg::SendPrivate, PrivateRecord{user, {}, message});
     if (out.empty()) return refuse("private message refused, the message is over " + std::to_string(kMaxChatText) + " bytes or not UTF-8");
     return session_.send(out);
@@ -188,9 +189,9 @@ bool ChatClient::onMessage(Msg kind, WireReader& r) {
                 r.fail("user id is not a name");
                 return false;
             }
-            if (m.userId != userId_) log_->info("chat client: the service assigned user id {} (asked for {})", forLog(m.userId), forLog(userId_));
+            if (m.userId != userId_) log_->info("chat client: the service assigned user id {} (asked for {})", text::logSafe(m.userId), text::logSafe(userId_));
             userId_ = m.userId;
-            log_->info("chat client: connected as {}", forLog(userId_));
+            log_->info("chat client: connected as {}", text::logSafe(userId_));
             auto alive = alive_;
             setState(ChatState::Connected);
             if (*alive) listener_.onConnected();
@@ -199,14 +200,14 @@ bool ChatClient::onMessage(Msg kind, WireReader& r) {
         case Msg::Refused: {
             Refused m;
             if (!decode(r, m)) return false;
-            log_->error("chat client: the service refused the connection: {}", forLog(m.message));
+            log_->error("chat client: the service refused the connection: {}", text::logSafe(m.message));
             listener_.onNotice(spdlog::level::err, "refused: " + m.message);
             return true;
         }
         case Msg::OpFailed: {
             OpFailed m;
             if (!decode(r, m)) return false;
-            log_->warn("chat client: {} failed: {}", toString(m.op), forLog(m.message));
+            log_->warn("chat client: {} failed: {}", toString(m.op), text::logSafe(m.message));
             listener_.onNotice(spdlog::level::warn, m.message);
             return true;
         }

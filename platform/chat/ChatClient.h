@@ -27,7 +27,7 @@ public:
 
     using TicketSource = std::function<std::string()>;
 
-    // Links and the room session's ticket from app.ext<wire::ServiceLinks>(), the App's log.
+    // Links and the room session's ticket from app.service<wire::ServiceLinks>(), the App's log.
     ChatClient(ChatListener& listener, App& app);
     ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> log, LinkMaker makeLink);
     // Where a standalone client finds the room session's ticket (RoomClient::sessionTicket),

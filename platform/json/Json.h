@@ -34,6 +34,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -126,6 +127,68 @@ inline double floatAsDouble(float v) {
     std::from_chars(buf, r.ptr, d);
     return d;
 }
+
+// ---- The value rules, in one place: what a JSON value does to a field of each type. The
+// document codecs below and the text reader's handlers (TextReader.h) both follow them.
+
+template <class T> struct IsList : std::false_type {};
+template <class T, class A> struct IsList<std::vector<T, A>> : std::true_type {};
+
+// What a field of type T takes, as its failures name it.
+template <class T> constexpr const char* expected() {
+    if constexpr (std::is_same_v<T, bool>) return "boolean";
+    else if constexpr (std::is_enum_v<T>) return expected<std::underlying_type_t<T>>();
+    else if constexpr (std::is_integral_v<T>) return "integer";
+    else if constexpr (std::is_floating_point_v<T>) return "number";
+    else if constexpr (std::is_same_v<T, std::string>) return "string";
+    else if constexpr (IsList<T>::value) return "array";
+    else return "object";
+}
+
+// "expected <what the field takes>, got <the kind of value given>".
+inline bool mismatch(ReadContext& cx, const char* expected, const char* got) {
+    return cx.fail(std::string("expected ") + expected + ", got " + got);
+}
+
+// Null empties an optional, a list or a map and keeps any other field as it is.
+template <class T> void takeNull(T& out) {
+    if constexpr (EmptiedByNull<T>::value) out = T{};
+}
+
+// A number N (as the parser gives it: unsigned, signed or with a fraction) into an arithmetic
+// field: an integer field takes only whole numbers in its range (5.0 is the integer 5; 5.5 is not
+// an integer); a float takes what rounds to a finite float; a double takes any number.
+template <class T, class N> bool takeNumber(N v, T& out, ReadContext& cx) {
+    if constexpr (std::is_floating_point_v<T>) {
+        const double d = static_cast<double>(v);
+        if constexpr (std::is_same_v<T, float>) {
+            // Beyond this a double no longer rounds to a finite float.
+            constexpr double kLimit = 0x1.ffffffp+127;
+            if (!(std::fabs(d) < kLimit)) return cx.fail("number out of range");
+        }
+        out = static_cast<T>(d);
+        return true;
+    } else {
+        using Lim = std::numeric_limits<T>;
+        if constexpr (std::is_same_v<N, std::uint64_t>) {
+            if (v > static_cast<std::uint64_t>(Lim::max())) return cx.fail("integer out of range");
+        } else if constexpr (std::is_same_v<N, std::int64_t>) {
+            if constexpr (std::is_unsigned_v<T>) {
+                if (v < 0 || static_cast<std::uint64_t>(v) > Lim::max()) return cx.fail("integer out of range");
+            } else {
+                if (v < static_cast<std::int64_t>(Lim::min()) || v > static_cast<std::int64_t>(Lim::max()))
+                    return cx.fail("integer out of range");
+            }
+        } else {
+            static_assert(std::is_same_v<N, double>);
+            if (!std::isfinite(v) || std::trunc(v) != v) return cx.fail("expected integer, got fraction");
+            if (v < static_cast<double>(Lim::min()) || v >= 2.0 * static_cast<double>(Lim::max() / 2 + 1))
+                return cx.fail("integer out of range");
+        }
+        out = static_cast<T>(v);
+        return true;
+    }
+}
 }  // namespace detail
 
 // A type made a record by QB_JSON_RECORD.
@@ -144,70 +207,25 @@ template <> struct Codec<bool> {
     static constexpr bool builtIn = true;
     static void write(Json& out, bool v) { out = v; }
     static bool read(const Json& in, bool& out, ReadContext& cx) {
-        if (!in.is_boolean()) return cx.fail(std::string("expected boolean, got ") + typeName(in));
+        if (!in.is_boolean()) return detail::mismatch(cx, "boolean", typeName(in));
         out = in.get<bool>();
         return true;
     }
 };
 
 template <class T>
-    requires(std::integral<T> && !std::same_as<T, bool>)
+    requires(std::is_arithmetic_v<T> && !std::same_as<T, bool>)
 struct Codec<T> {
     static constexpr bool builtIn = true;
-    static void write(Json& out, T v) { out = v; }
+    static void write(Json& out, T v) {
+        if constexpr (std::is_same_v<T, float>) out = detail::floatAsDouble(v);
+        else out = v;
+    }
     static bool read(const Json& in, T& out, ReadContext& cx) {
-        using Lim = std::numeric_limits<T>;
-        if (in.is_number_unsigned()) {
-            auto v = in.get<std::uint64_t>();
-            if (v > static_cast<std::uint64_t>(Lim::max())) return cx.fail("integer out of range");
-            out = static_cast<T>(v);
-            return true;
-        }
-        if (in.is_number_integer()) {
-            auto v = in.get<std::int64_t>();
-            if constexpr (std::is_unsigned_v<T>) {
-                if (v < 0 || static_cast<std::uint64_t>(v) > Lim::max()) return cx.fail("integer out of range");
-            } else {
-                if (v < static_cast<std::int64_t>(Lim::min()) || v > static_cast<std::int64_t>(Lim::max()))
-                    return cx.fail("integer out of range");
-            }
-            out = static_cast<T>(v);
-            return true;
-        }
-        if (in.is_number_float()) {
-            // 5.0 is the integer 5; 5.5 is not an integer.
-            double v = in.get<double>();
-            if (!std::isfinite(v) || std::trunc(v) != v) return cx.fail("expected integer, got fraction");
-            if (v < static_cast<double>(Lim::min()) || v >= 2.0 * static_cast<double>(Lim::max() / 2 + 1))
-                return cx.fail("integer out of range");
-            out = static_cast<T>(v);
-            return true;
-        }
-        return cx.fail(std::string("expected integer, got ") + typeName(in));
-    }
-};
-
-template <> struct Codec<double> {
-    static constexpr bool builtIn = true;
-    static void write(Json& out, double v) { out = v; }
-    static bool read(const Json& in, double& out, ReadContext& cx) {
-        if (!in.is_number()) return cx.fail(std::string("expected number, got ") + typeName(in));
-        out = in.get<double>();
-        return true;
-    }
-};
-
-template <> struct Codec<float> {
-    static constexpr bool builtIn = true;
-    static void write(Json& out, float v) { out = detail::floatAsDouble(v); }
-    static bool read(const Json& in, float& out, ReadContext& cx) {
-        if (!in.is_number()) return cx.fail(std::string("expected number, got ") + typeName(in));
-        // Beyond this a double no longer rounds to a finite float.
-        constexpr double kLimit = 0x1.ffffffp+127;
-        double d = in.get<double>();
-        if (!(std::fabs(d) < kLimit)) return cx.fail("number out of range");
-        out = static_cast<float>(d);
-        return true;
+        if (in.is_number_unsigned()) return detail::takeNumber(in.get<std::uint64_t>(), out, cx);
+        if (in.is_number_integer()) return detail::takeNumber(in.get<std::int64_t>(), out, cx);
+        if (in.is_number_float()) return detail::takeNumber(in.get<double>(), out, cx);
+        return detail::mismatch(cx, detail::expected<T>(), typeName(in));
     }
 };
 
@@ -215,7 +233,7 @@ template <> struct Codec<std::string> {
     static constexpr bool builtIn = true;
     static void write(Json& out, const std::string& v) { out = v; }
     static bool read(const Json& in, std::string& out, ReadContext& cx) {
-        if (!in.is_string()) return cx.fail(std::string("expected string, got ") + typeName(in));
+        if (!in.is_string()) return detail::mismatch(cx, "string", typeName(in));
         out = in.get_ref<const std::string&>();
         return true;
     }
@@ -270,7 +288,7 @@ template <class T, class A> struct Codec<std::vector<T, A>> {
         }
     }
     static bool read(const Json& in, std::vector<T, A>& out, ReadContext& cx) {
-        if (!in.is_array()) return cx.fail(std::string("expected array, got ") + typeName(in));
+        if (!in.is_array()) return detail::mismatch(cx, "array", typeName(in));
         std::vector<T, A> tmp;
         tmp.reserve(in.size());
         for (std::size_t i = 0; i < in.size(); ++i) {
@@ -302,7 +320,7 @@ template <class M> struct MapCodec {
         }
     }
     static bool read(const Json& in, M& out, ReadContext& cx) {
-        if (!in.is_object()) return cx.fail(std::string("expected object, got ") + typeName(in));
+        if (!in.is_object()) return detail::mismatch(cx, "object", typeName(in));
         M tmp;
         for (auto it = in.begin(); it != in.end(); ++it) {
             auto mark = cx.pushKey(it.key());
@@ -331,7 +349,7 @@ template <Record T> struct Codec<T> {
         qbJsonFields(v, [&](const char* key, const auto& field) { qb::json::write(out[key], field); });
     }
     static bool read(const Json& in, T& out, ReadContext& cx) {
-        if (!in.is_object()) return cx.fail(std::string("expected object, got ") + typeName(in));
+        if (!in.is_object()) return detail::mismatch(cx, "object", typeName(in));
         qbJsonFields(out, [&](const char* key, auto& field) {
             if (cx.failed()) return;
             auto it = in.find(key);
@@ -346,7 +364,7 @@ template <Record T> struct Codec<T> {
 template <class T> bool readValue(const Json& in, T& out, ReadContext& cx) {
     if constexpr (!detail::ReadsNull<T>) {
         if (in.is_null()) {
-            if constexpr (detail::EmptiedByNull<T>::value) out = T{};
+            detail::takeNull(out);
             return true;
         }
     }
@@ -414,8 +432,12 @@ using Json = json::Json;
     template <class QbVisit> [[maybe_unused]] void qbJsonFields(Type& record, QbVisit&& visit) { \
         QB_JSON_FOR_EACH(QB_JSON_VISIT_FIELD, __VA_ARGS__)                                       \
     }                                                                                            \
-    [[maybe_unused]] inline void to_json(::qb::json::Json& j, const Type& v) { ::qb::json::write(j, v); } \
-    [[maybe_unused]] inline void from_json(const ::qb::json::Json& j, Type& v) {                 \
+    /* Templates, so that a file that never converts the record to a document does not build */ \
+    /* the document codecs of all its fields. */                                                 \
+    template <std::same_as<::qb::json::Json> QbJson>                                             \
+    [[maybe_unused]] void to_json(QbJson& j, const Type& v) { ::qb::json::write(j, v); }         \
+    template <std::same_as<::qb::json::Json> QbJson>                                             \
+    [[maybe_unused]] void from_json(const QbJson& j, Type& v) {                                  \
         auto r = ::qb::json::fromJson<Type>(j);                                                  \
         if (!r.ok()) throw ::qb::json::ReadError(r.error);                                       \
         v = std::move(r.value);                                                                  \

@@ -111,7 +111,7 @@ private:
 namespace stream {
 
 inline bool mismatch(TextReader& r, const char* expected, const char* got) {
-    return r.fail(std::string("expected ") + expected + ", got " + got);
+    return detail::mismatch(r.context(), expected, got);
 }
 
 // Refuses every kind of value with "expected <Derived::expect>, got ..."; handlers hide the
@@ -254,7 +254,7 @@ template <class T> struct DocumentHandler {
 template <class T>
     requires(detail::BuiltIn<T> && std::is_same_v<T, std::string>)
 struct Handler<T> : Refuse<Handler<T>> {
-    static constexpr const char* expect = "string";
+    static constexpr const char* expect = detail::expected<T>();
     static bool string(void* t, std::string& v, TextReader&) {
         *static_cast<std::string*>(t) = std::move(v);
         return true;
@@ -264,68 +264,25 @@ struct Handler<T> : Refuse<Handler<T>> {
 template <class T>
     requires(detail::BuiltIn<T> && std::is_same_v<T, bool>)
 struct Handler<T> : Refuse<Handler<T>> {
-    static constexpr const char* expect = "boolean";
+    static constexpr const char* expect = detail::expected<T>();
     static bool boolean(void* t, bool v, TextReader&) {
         *static_cast<bool*>(t) = v;
         return true;
     }
 };
 
+// Every number kind goes through the one rule of Json.h (detail::takeNumber).
 template <class T>
-    requires(detail::BuiltIn<T> && std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    requires(detail::BuiltIn<T> && std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
 struct Handler<T> : Refuse<Handler<T>> {
-    static constexpr const char* expect = "integer";
-    using Lim = std::numeric_limits<T>;
-    static bool unsignedInt(void* t, std::uint64_t v, TextReader& r) {
-        if (v > static_cast<std::uint64_t>(Lim::max())) return r.fail("integer out of range");
-        *static_cast<T*>(t) = static_cast<T>(v);
-        return true;
-    }
+    static constexpr const char* expect = detail::expected<T>();
     static bool integer(void* t, std::int64_t v, TextReader& r) {
-        if constexpr (std::is_unsigned_v<T>) {
-            if (v < 0 || static_cast<std::uint64_t>(v) > Lim::max()) return r.fail("integer out of range");
-        } else {
-            if (v < static_cast<std::int64_t>(Lim::min()) || v > static_cast<std::int64_t>(Lim::max()))
-                return r.fail("integer out of range");
-        }
-        *static_cast<T*>(t) = static_cast<T>(v);
-        return true;
+        return detail::takeNumber(v, *static_cast<T*>(t), r.context());
     }
-    static bool floating(void* t, double v, TextReader& r) {
-        // 5.0 is the integer 5; 5.5 is not an integer.
-        if (!std::isfinite(v) || std::trunc(v) != v) return r.fail("expected integer, got fraction");
-        if (v < static_cast<double>(Lim::min()) || v >= 2.0 * static_cast<double>(Lim::max() / 2 + 1))
-            return r.fail("integer out of range");
-        *static_cast<T*>(t) = static_cast<T>(v);
-        return true;
+    static bool unsignedInt(void* t, std::uint64_t v, TextReader& r) {
+        return detail::takeNumber(v, *static_cast<T*>(t), r.context());
     }
-};
-
-template <class T>
-    requires(detail::BuiltIn<T> && std::is_same_v<T, double>)
-struct Handler<T> : Refuse<Handler<T>> {
-    static constexpr const char* expect = "number";
-    static bool integer(void* t, std::int64_t v, TextReader& r) { return floating(t, static_cast<double>(v), r); }
-    static bool unsignedInt(void* t, std::uint64_t v, TextReader& r) { return floating(t, static_cast<double>(v), r); }
-    static bool floating(void* t, double v, TextReader&) {
-        *static_cast<double*>(t) = v;
-        return true;
-    }
-};
-
-template <class T>
-    requires(detail::BuiltIn<T> && std::is_same_v<T, float>)
-struct Handler<T> : Refuse<Handler<T>> {
-    static constexpr const char* expect = "number";
-    static bool integer(void* t, std::int64_t v, TextReader& r) { return floating(t, static_cast<double>(v), r); }
-    static bool unsignedInt(void* t, std::uint64_t v, TextReader& r) { return floating(t, static_cast<double>(v), r); }
-    static bool floating(void* t, double d, TextReader& r) {
-        // Beyond this a double no longer rounds to a finite float.
-        constexpr double kLimit = 0x1.ffffffp+127;
-        if (!(std::fabs(d) < kLimit)) return r.fail("number out of range");
-        *static_cast<float*>(t) = static_cast<float>(d);
-        return true;
-    }
+    static bool floating(void* t, double v, TextReader& r) { return detail::takeNumber(v, *static_cast<T*>(t), r.context()); }
 };
 
 template <class T>
@@ -357,7 +314,7 @@ struct Handler<std::optional<U>> {
     using H = Handler<U>;
     static U* fresh(void* t) { return &static_cast<std::optional<U>*>(t)->emplace(); }
     static bool null(void* t, TextReader&) {
-        static_cast<std::optional<U>*>(t)->reset();
+        detail::takeNull(*static_cast<std::optional<U>*>(t));
         return true;
     }
     static bool boolean(void* t, bool v, TextReader& r) { return H::boolean(fresh(t), v, r); }
@@ -403,13 +360,13 @@ template <class U, class A>
     requires detail::BuiltIn<std::vector<U, A>>
 struct Handler<std::vector<U, A>> : Refuse<Handler<std::vector<U, A>>> {
     using V = std::vector<U, A>;
-    static constexpr const char* expect = "array";
+    static constexpr const char* expect = detail::expected<V>();
     static constexpr FrameOps frame = [] {
         if constexpr (std::is_same_v<U, bool>) return FrameOps{nullptr, &boolElement<A>, nullptr};
         else return FrameOps{nullptr, &listElement<V>, nullptr};
     }();
     static bool null(void* t, TextReader&) {
-        static_cast<V*>(t)->clear();
+        detail::takeNull(*static_cast<V*>(t));
         return true;
     }
     static bool array(void* t, TextReader& r) {
@@ -448,7 +405,7 @@ struct MapHandler : Refuse<MapHandler<M, member>> {
     static constexpr const char* expect = "object";
     static constexpr FrameOps frame{member, nullptr, nullptr};
     static bool null(void* t, TextReader&) {
-        static_cast<M*>(t)->clear();
+        detail::takeNull(*static_cast<M*>(t));
         return true;
     }
     static bool object(void* t, TextReader& r) {
@@ -487,17 +444,14 @@ template <class T> Slot fieldSlot(T& record, std::size_t want) {
     return s;
 }
 
-// A key given again: its field starts over from the value a new record has.
+// A key given again: its field starts over from the value a new record has. (One visit of each
+// record: a visit inside a visit would build every pair of fields, for every record type.)
 template <class T> void resetField(T& record, std::size_t want) {
     T fresh{};
+    void* from = fieldSlot(fresh, want).target;
     std::size_t i = 0;
     qbJsonFields(record, [&](const char*, auto& field) {
-        if (i++ != want) return;
-        std::size_t k = 0;
-        qbJsonFields(fresh, [&](const char*, auto& from) {
-            if (k++ != want) return;
-            if constexpr (std::is_same_v<decltype(&field), decltype(&from)>) field = std::move(from);
-        });
+        if (i++ == want) field = std::move(*static_cast<std::remove_reference_t<decltype(field)>*>(from));
     });
 }
 

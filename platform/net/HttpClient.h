@@ -1,10 +1,10 @@
 #pragma once
 // The HTTP client: libcurl's multi interface, pumped on one thread.
 //
-// In an App, `HttpClient::of(app)` (the App's own client, `app.ext<qb::HttpClient>()`) is
+// In an App, `app.service<HttpClient>()` (the App's own client, `app.service<qb::HttpClient>()`) is
 // pumped once a frame by a Pump hook. Standalone, call poll() yourself, or wait() for a request.
 //
-//   auto req = qb::HttpClient::of(app).get(link);
+//   auto req = app.service<qb::HttpClient>().get(link);
 //   co_await qb::untilDone(req);            // in a routine
 //   if (req->isNetworkError() || req->isHttpError()) log(req->error()); else use(req->text());
 //
@@ -37,6 +37,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // To be removed once game code uses app.service<HttpClient>(): the old way to the App's HTTP client.
     static HttpClient& of(App& app);
 
     const HttpSettings& settings() const { return settings_; }

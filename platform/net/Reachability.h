@@ -1,5 +1,5 @@
 #pragma once
-// Whether the device has a network. Per App: `app.ext<qb::Reachability>()`.
+// Whether the device has a network. Per App: `app.service<qb::Reachability>()`.
 //
 // By default it looks at the real interfaces: some interface other than loopback is up and
 // running and has an IPv4 address or a routable IPv6 address. A setting can make it always

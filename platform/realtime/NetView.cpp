@@ -4,7 +4,7 @@
 
 namespace qb {
 
-RoomClient& NetView::client() { return app().ext<RoomClient>(); }
+RoomClient& NetView::client() { return app().service<RoomClient>(); }
 
 void NetView::bind(std::string method, RpcHandler handler) {
     tieToLife(client().bind(viewId_, std::move(method), std::move(handler)));

@@ -6,6 +6,7 @@
 #include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/realtime/wire/WireText.h"
 #include "platform/runtime/App.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -74,7 +75,7 @@ const Player* Room::next(int actorNumber) const {
 
 // --- set-up ---------------------------------------------------------------------------------
 
-RoomClient::RoomClient(App& app) : RoomClient(app.logger(), [&app] { return app.ext<ServiceLinks>().make(Service::Rooms); }) {
+RoomClient::RoomClient(App& app) : RoomClient(app.logger(), [&app] { return app.service<ServiceLinks>().make(Service::Rooms); }) {
     app_ = &app;
     pumpHook_ = app.addHook(Phase::Pump, [this] { service(); });
     endHook_ = app.addHook(Phase::EndOfFrame, [this] { session_.flush(); });
@@ -199,7 +200,7 @@ void RoomClient::flush() { session_.flush(); }
 
 bool RoomClient::setNickName(std::string nick) {
     if (!nick.empty() && !isValidName(nick, kMaxName)) {
-        log_->error("room client: nick name '{}' refused: not a name of at most {} bytes", forLog(nick), kMaxName);
+        log_->error("room client: nick name '{}' refused: not a name of at most {} bytes", text::logSafe(nick), kMaxName);
         return false;
     }
     nick_ = std::move(nick);
@@ -241,7 +242,7 @@ bool RoomClient::leaveLobby() {
 bool RoomClient::joinRoom(const std::string& name) {
     if (!requireReady("room join")) return false;
     if (!isValidName(name, kMaxName)) {
-        log_->error("room client: room name '{}' is not a valid name", forLog(name));
+        log_->error("room client: room name '{}' is not a valid name", text::logSafe(name));
         return false;
     }
     if (!session_.send(encode(Msg::JoinRoom, NameRecord{name}))) return false;
@@ -252,7 +253,7 @@ bool RoomClient::joinRoom(const std::string& name) {
 bool RoomClient::sendCreate(Msg kind, const std::string& name, const RoomOptions& options) {
     if (!requireReady(kind == Msg::CreateRoom ? "room create" : "room join-or-create")) return false;
     if (!isValidName(name, kMaxName)) {
-        log_->error("room client: room name '{}' is not a valid name", forLog(name));
+        log_->error("room client: room name '{}' is not a valid name", text::logSafe(name));
         return false;
     }
     if (options.maxPlayers < 1 || options.maxPlayers > 255) {
@@ -260,7 +261,7 @@ bool RoomClient::sendCreate(Msg kind, const std::string& name, const RoomOptions
         return false;
     }
     if (propertiesSize(options.customProperties) > kMaxRoomPropertiesBytes) {
-        log_->error("room client: custom properties of '{}' are over {} bytes", forLog(name), kMaxRoomPropertiesBytes);
+        log_->error("room client: custom properties of '{}' are over {} bytes", text::logSafe(name), kMaxRoomPropertiesBytes);
         return false;
     }
     CreateRecord m;
@@ -271,7 +272,7 @@ bool RoomClient::sendCreate(Msg kind, const std::string& name, const RoomOptions
     m.options.lobbyProperties = options.lobbyProperties;
     Bytes out = encode(kind, m);
     if (out.empty()) {
-        log_->error("room client: room options of '{}' break a limit (properties, names or size)", forLog(name));
+        log_->error("room client: room options of '{}' break a limit (properties, names or size)", text::logSafe(name));
         return false;
     }
     if (!session_.send(out)) return false;
@@ -354,7 +355,7 @@ void RoomClient::resetRoom() { room_ = Room{}; }
 
 void RoomClient::setTicket(std::string ticket) {
     ticket_ = std::move(ticket);
-    if (app_) app_->ext<ServiceLinks>().sessionTicket = ticket_;
+    if (app_) app_->service<ServiceLinks>().sessionTicket = ticket_;
 }
 
 // --- remote procedures ----------------------------------------------------------------------
@@ -389,12 +390,12 @@ bool RoomClient::sendRpc(int viewId, std::string_view method, Target target, int
         m.args.push_back(std::move(w));
     }
     if (!isValidName(m.method, kMaxMethodName)) {
-        log_->error("room client: '{}' is not a valid procedure name", forLog(m.method));
+        log_->error("room client: '{}' is not a valid procedure name", text::logSafe(m.method));
         return false;
     }
     Bytes out = encode(m);
     if (out.empty()) {
-        log_->error("room client: call of '{}' refused: more than {} arguments or over {} bytes", forLog(m.method), kMaxRpcArgs,
+        log_->error("room client: call of '{}' refused: more than {} arguments or over {} bytes", text::logSafe(m.method), kMaxRpcArgs,
                     kMaxMessage);
         return false;
     }
@@ -438,7 +439,7 @@ bool RoomClient::onRpc(WireReader& r) {
         for (auto& e : it->second)
             if (*e.alive) targets.push_back(e);
     if (targets.empty()) {
-        log_->error("room client: no procedure '{}' on view {}; call from actor {} dropped", forLog(call.method), call.viewId,
+        log_->error("room client: no procedure '{}' on view {}; call from actor {} dropped", text::logSafe(call.method), call.viewId,
                     call.sender.actorNumber);
         return true;
     }
@@ -559,14 +560,14 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
         case Msg::Refused: {
             Refused m;
             if (!decode(r, m)) return false;
-            log_->error("room client: the service refused the connection: {}", forLog(m.message));
+            log_->error("room client: the service refused the connection: {}", text::logSafe(m.message));
             pendingCause_ = DisconnectCause::Refused;
             return true;
         }
         case Msg::OpFailed: {
             OpFailed m;
             if (!decode(r, m)) return false;
-            log_->warn("room client: {} failed: {}", toString(m.op), forLog(m.message));
+            log_->warn("room client: {} failed: {}", toString(m.op), text::logSafe(m.message));
             return true;
         }
         case Msg::LobbyJoined:
@@ -594,7 +595,7 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
             if (!decode(r, m)) return false;
             if (state_ != RoomClientState::Joining) return false;
             state_ = RoomClientState::Ready;
-            log_->warn("room client: join failed ({}): {}", m.code, forLog(m.message));
+            log_->warn("room client: join failed ({}): {}", m.code, text::logSafe(m.message));
             raise([&](RoomListener& l) { l.onRoomEntryFailed(m.code, m.message); });
             return true;
         }

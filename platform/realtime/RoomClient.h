@@ -1,5 +1,5 @@
 #pragma once
-// The client of the realtime room service, one per App (app.ext<qb::RoomClient>()).
+// The client of the realtime room service, one per App (app.service<qb::RoomClient>()).
 //
 // Everything the service reports is raised on the calling thread inside service(): as an App
 // extension the client services itself in the App's Pump phase and sends what was queued during
@@ -33,7 +33,7 @@ class RoomClient {
 public:
     using LinkMaker = std::function<std::unique_ptr<wire::ClientLink>()>;
 
-    // As an App extension: links come from app.ext<wire::ServiceLinks>(), the log is the App's.
+    // As an App extension: links come from app.service<wire::ServiceLinks>(), the log is the App's.
     explicit RoomClient(App& app);
     RoomClient(std::shared_ptr<spdlog::logger> log, LinkMaker makeLink);
     ~RoomClient();

@@ -42,7 +42,7 @@ Color withAlpha(Color c, float k) { return {c.r, c.g, c.b, c.a * k}; }
 
 Renderer::Renderer(App& app) : app_(app) {}
 
-Renderer& Renderer::of(App& app) { return app.ext<Renderer>(); }
+Renderer& Renderer::of(App& app) { return app.service<Renderer>(); }
 
 void Renderer::ensureHook() {
     if (hook_) return;
@@ -104,7 +104,7 @@ const Texture& Renderer::drawFrame() {
 
     // Pixels have y down; UI space has y up.
     Affine flip{1, 0, 0, -1, 0, static_cast<float>(h)};
-    auto roots = app_.ext<UiRegistry>().rootsInDrawOrder();
+    auto roots = app_.service<UiRegistry>().rootsInDrawOrder();
     if (cam) {
         Vec3 cp = cam->object().position();
         float k = cam->pixelsPerUnit();
@@ -194,7 +194,7 @@ void Renderer::drawTree(Rasterizer& r, SceneObject& o, const Affine& parent, flo
 }
 
 void Renderer::drawCaret(Rasterizer& r, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha) {
-    SceneObject* sel = EventSystem::of(app_).selected();
+    SceneObject* sel = app_.service<EventSystem>().selected();
     auto* field = sel ? sel->get<InputField>() : nullptr;
     if (!field || !field->isFocused() || field->textComponent() != &label) return;
     if (std::fmod(app_.time(), 1.0) >= 0.5) return;  // blinking, from the game clock

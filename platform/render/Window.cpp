@@ -29,12 +29,12 @@ Window::Window(App& app, std::string title, int width, int height, bool resizabl
     app.screen().orientation = w > h ? Orientation::LandscapeLeft : Orientation::Portrait;
     input_ = std::make_unique<WindowInput>(app);
     SDL_StartTextInput();
-    Renderer::of(app).attachWindow(this);
+    app.service<Renderer>().attachWindow(this);
 }
 
 Window::~Window() {
     if (window_) {
-        if (Renderer::of(app_).window() == this) Renderer::of(app_).attachWindow(nullptr);
+        if (app_.service<Renderer>().window() == this) app_.service<Renderer>().attachWindow(nullptr);
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }

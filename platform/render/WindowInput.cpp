@@ -37,7 +37,7 @@ Key WindowInput::keyOf(SDL_Keycode k) {
 }
 
 void WindowInput::handle(const SDL_Event& e) {
-    Input& in = app_.ext<Input>();
+    Input& in = app_.service<Input>();
     Screen& s = app_.screen();
     auto up = [&](float x, float y) { return Vec2{x, static_cast<float>(s.height) - y}; };
     auto button = [](Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : 2; };

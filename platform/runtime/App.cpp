@@ -17,12 +17,6 @@ thread_local std::vector<App*> tlsAlive;
 
 constexpr std::int64_t kFixedNs = 20'000'000;  // 0.02 s
 constexpr int kMaxFixedStepsPerFrame = 100000;
-constexpr int kMaxCallsPerStep = 100000;
-
-std::int64_t toNs(double seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0) return 0;
-    return static_cast<std::int64_t>(std::llround(seconds * 1e9));
-}
 
 std::string makeTempFolder(const std::string& name) {
     std::random_device rd;
@@ -34,6 +28,11 @@ std::string makeTempFolder(const std::string& name) {
     }
 }
 }  // namespace
+
+std::int64_t toGameNs(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
+    return static_cast<std::int64_t>(std::llround(seconds * 1e9));
+}
 
 App* App::current() {
     if (tlsCurrent) return tlsCurrent;
@@ -55,7 +54,7 @@ App::CallGuard::~CallGuard() {
 }
 
 App::App(AppOptions options)
-    : options_(std::move(options)), random_(options_.seed), routines_(*this) {
+    : options_(std::move(options)), random_(options_.seed), routines_(*this), calls_(*this), services_(*this) {
     if (options_.persistentPath.empty()) {
         persistentPath_ = makeTempFolder(options_.name);
         ownsPersistentPath_ = true;
@@ -92,7 +91,7 @@ App::~App() {
     flushDestroyed();
     routines_.sweep();
     hooks_.clear();
-    for (auto it = extOrder_.rbegin(); it != extOrder_.rend(); ++it) ext_.erase(*it);
+    services_.clear();
     std::erase(tlsAlive, this);
     if (tlsCurrent == this) tlsCurrent = nullptr;
     if (ownsPersistentPath_) {
@@ -108,7 +107,7 @@ void App::step(double dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     Scope scope(*this);
     inStep_ = true;
-    const std::int64_t dtNs = toNs(dt);
+    const std::int64_t dtNs = toGameNs(dt);
     dt_ = static_cast<double>(dtNs) * 1e-9;
     timeNs_ += dtNs;
     ++frame_;
@@ -120,7 +119,7 @@ void App::step(double dt) {
     runStarts();
     runFrameUpdates();
     routines_.runFrame();
-    runCalls();
+    calls_.run();
     runHooks(Phase::Tweens);
     runHooks(Phase::Draw);
     routines_.runEndOfFrame();
@@ -132,7 +131,7 @@ void App::step(double dt) {
 
 void App::run(double seconds, double dt) {
     if (dt <= 0) dt = 0.02;
-    const std::int64_t end = timeNs_ + toNs(seconds);
+    const std::int64_t end = timeNs_ + toGameNs(seconds);
     while (timeNs_ < end && !quitRequested_) step(std::min(dt, static_cast<double>(end - timeNs_) * 1e-9));
 }
 
@@ -193,48 +192,6 @@ void App::runFrameUpdates() {
         Component* c = comps_[i];
         if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFrame(); });
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Delayed calls: a call due at or before the frame's time fires in that frame; a repeating call
-// whose interval is shorter than the frame fires once for every interval that has passed, each
-// at its own due time, in due order (ties in posting order).
-
-void App::addCall(Component& owner, const std::string& n, double delay, double interval, std::function<void()> fn) {
-    if (!fn) return;
-    std::int64_t intervalNs = interval > 0 ? std::max<std::int64_t>(toNs(interval), 1) : 0;
-    calls_.push_back({nextCallSeq_++, &owner, n, timeNs_ + toNs(delay), intervalNs, std::move(fn)});
-}
-
-void App::cancelCalls(const Component& owner, const std::string* n) {
-    for (auto& c : calls_)
-        if (c.owner == &owner && (!n || c.name == *n)) c.cancelled = true;
-}
-
-bool App::hasCall(const Component& owner, const std::string& n) const {
-    return std::any_of(calls_.begin(), calls_.end(),
-                       [&](const Call& c) { return !c.cancelled && c.owner == &owner && c.name == n; });
-}
-
-void App::runCalls() {
-    const std::uint64_t limit = nextCallSeq_;  // calls posted while firing wait for the next frame
-    for (int fired = 0; fired < kMaxCallsPerStep; ++fired) {
-        Call* best = nullptr;
-        for (auto& c : calls_) {
-            if (c.cancelled || c.seq >= limit || c.dueNs > timeNs_) continue;
-            if (c.owner->destroyed_) {
-                c.cancelled = true;
-                continue;
-            }
-            if (!best || c.dueNs < best->dueNs || (c.dueNs == best->dueNs && c.seq < best->seq)) best = &c;
-        }
-        if (!best) break;
-        auto fn = best->fn;
-        if (best->intervalNs > 0) best->dueNs += best->intervalNs;
-        else best->cancelled = true;
-        callInto(fn);  // may add calls (the vector may grow): best is not used after this
-    }
-    std::erase_if(calls_, [](const Call& c) { return c.cancelled; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,7 +312,7 @@ void App::finishComponent(Component& c) {
     for (auto& t : c.lifeTies_) t.disconnect();
     c.lifeTies_.clear();
     routines_.stopAll(c);
-    cancelCalls(c, nullptr);
+    calls_.cancel(c, nullptr);
     releaseInstances(c);
 }
 
@@ -381,7 +338,7 @@ void App::flushDestroyed() {
         // Forget the pointers, then free.
         std::erase_if(comps_, [](Component* c) { return c->destroyed_; });
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
-        std::erase_if(calls_, [](const Call& c) { return c.owner->destroyed_; });
+        calls_.dropDestroyed();
         for (auto* c : comps) {
             auto& list = c->object_->components_;
             std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
@@ -392,6 +349,9 @@ void App::flushDestroyed() {
 }
 
 void App::safePoint() {
+    // Destruction is flushed only here, where no code of this App is on the stack: whoever asked
+    // for it (a handler, a routine, a delayed call) usually still runs inside the component or
+    // object being destroyed, and freeing it at once would pull it out from under that caller.
     if (pendingDestroy_) flushDestroyed();
     if (pendingScene_) {
         int index = *pendingScene_;

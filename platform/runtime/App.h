@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/DelayedCalls.h"
 #include "platform/runtime/Log.h"
 #include "platform/runtime/Random.h"
 #include "platform/runtime/RoutineScheduler.h"
 #include "platform/runtime/SceneObject.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace qb {
 
@@ -60,6 +62,10 @@ enum class InstancePolicy {
 };
 
 using SceneBuilder = std::function<void(App&)>;
+
+// Seconds of game time as the App's clock counts them: nanoseconds, rounded; 0 for a negative
+// or not finite time.
+std::int64_t toGameNs(double seconds);
 
 class App {
 public:
@@ -140,20 +146,12 @@ public:
     int addHook(Phase phase, std::function<void()> fn);
     void removeHook(int id);
 
-    // Per-App services and state by type, made on first use with (App&) or ().
-    template <class T> T& ext() {
-        auto key = std::type_index(typeid(T));
-        auto it = ext_.find(key);
-        if (it == ext_.end()) {
-            T* obj;
-            if constexpr (std::is_constructible_v<T, App&>) obj = new T(*this);
-            else obj = new T();
-            extOrder_.push_back(key);
-            it = ext_.emplace(key, ExtPtr(obj, [](void* p) { delete static_cast<T*>(p); })).first;
-        }
-        return *static_cast<T*>(it->second.get());
-    }
-    template <class T> bool hasExt() const { return ext_.count(std::type_index(typeid(T))) > 0; }
+    // The one way to a per-App service or state: `app.service<HttpClient>()`. Made on first use
+    // with (App&) or (), destroyed with the App (the newest first, after every object).
+    template <class T> T& service() { return services_.template get<T>(); }
+    template <class T> bool hasService() const { return services_.template has<T>(); }
+    // To be removed: the old name of service(), kept while game code still calls it.
+    template <class T> T& ext() { return service<T>(); }
 
     // Singletons.
     // In a component's onWake: returns true when this copy is (now) the instance.
@@ -162,15 +160,11 @@ public:
     void releaseInstances(const Component& c);
 
     RoutineScheduler& routines() { return routines_; }
+    DelayedCalls& delayedCalls() { return calls_; }
     Random& random() { return random_; }
     spdlog::logger& log() { return *log_; }
     std::shared_ptr<spdlog::logger> logger() { return log_; }
     LogCapture& captureLog();  // attached on first call; keeps every level
-
-    // Delayed calls (used by Component::invoke*).
-    void addCall(Component& owner, const std::string& name, double delay, double interval, std::function<void()> fn);
-    void cancelCalls(const Component& owner, const std::string* name);
-    bool hasCall(const Component& owner, const std::string& name) const;
 
     // Call user code with this App current and destruction deferred until the outermost call.
     template <class F> void callInto(F&& f) {
@@ -187,22 +181,11 @@ private:
         App& app;
         App* previous;
     };
-    struct Call {
-        std::uint64_t seq;
-        Component* owner;
-        std::string name;
-        std::int64_t dueNs;
-        std::int64_t intervalNs;  // 0: once
-        std::function<void()> fn;
-        bool cancelled = false;
-    };
     struct Hook {
         int id;
         Phase phase;
         std::function<void()> fn;
     };
-    using ExtPtr = std::unique_ptr<void, void (*)(void*)>;
-
     void registerComponent(Component& c);
     void wakeAndEnable(Component& c);
     void disableComponent(Component& c);
@@ -211,7 +194,6 @@ private:
     void runFixedSteps();
     void runStarts();
     void runFrameUpdates();
-    void runCalls();
     void safePoint();
     void flushDestroyed();
     void destroyNow(SceneObject& o);
@@ -248,14 +230,12 @@ private:
     int sceneIndex_ = -1;
     std::optional<int> pendingScene_;
 
-    std::vector<Call> calls_;
-    std::uint64_t nextCallSeq_ = 1;
+    DelayedCalls calls_;
 
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;
 
-    std::unordered_map<std::type_index, ExtPtr> ext_;
-    std::vector<std::type_index> extOrder_;
+    TypeRegistry<App> services_;
     std::unordered_map<std::type_index, Component*> instances_;
 
     Screen screen_;

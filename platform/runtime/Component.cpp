@@ -46,19 +46,19 @@ bool Component::isRoutineRunning(RoutineHandle h) const {
 
 void Component::invoke(const std::string& n, double delay, std::function<void()> fn) {
     if (destroyed_) return;
-    app().addCall(*this, n, delay, 0, std::move(fn));
+    app().delayedCalls().add(*this, n, delay, 0, std::move(fn));
 }
 
 void Component::invokeRepeating(const std::string& n, double first, double interval, std::function<void()> fn) {
     if (destroyed_) return;
-    app().addCall(*this, n, first, interval, std::move(fn));
+    app().delayedCalls().add(*this, n, first, interval, std::move(fn));
 }
 
-void Component::cancelInvoke(const std::string& n) { app().cancelCalls(*this, &n); }
+void Component::cancelInvoke(const std::string& n) { app().delayedCalls().cancel(*this, &n); }
 
-void Component::cancelAllInvokes() { app().cancelCalls(*this, nullptr); }
+void Component::cancelAllInvokes() { app().delayedCalls().cancel(*this, nullptr); }
 
-bool Component::isInvoking(const std::string& n) const { return app().hasCall(*this, n); }
+bool Component::isInvoking(const std::string& n) const { return app().delayedCalls().has(*this, n); }
 
 void Component::tieToEnabled(Connection c) {
     std::erase_if(enabledTies_, [](const Connection& t) { return !t.connected(); });

@@ -95,7 +95,7 @@ public:
         List list;
     };
 
-    static List& in(App& app) { return app.ext<Holder>().list; }
+    static List& in(App& app) { return app.service<Holder>().list; }
     Connection add(Component& owner, typename List::Fn fn) const { return in(owner.app()).add(owner, std::move(fn)); }
     Connection add(typename List::Fn fn) const { return in(*App::current()).add(std::move(fn)); }
     void raise(Args... args) const { in(*App::current()).raise(args...); }

@@ -23,7 +23,6 @@ public:
     FrameStreams(const FrameStreams&) = delete;
     FrameStreams& operator=(const FrameStreams&) = delete;
 
-    static FrameStreams& of(App& app) { return app.ext<FrameStreams>(); }
 
     Stream<>& everyFrame() { return frame_; }
     Stream<>& everyFixedStep() { return fixed_; }
@@ -38,11 +37,11 @@ private:
 
 // Calls fn on every frame for as long as owner lives.
 inline Connection everyFrame(Component& owner, std::function<void()> fn) {
-    return FrameStreams::of(owner.app()).everyFrame().subscribe(owner, std::move(fn));
+    return owner.app().service<FrameStreams>().everyFrame().subscribe(owner, std::move(fn));
 }
 // Calls fn on every fixed step for as long as owner lives.
 inline Connection everyFixedStep(Component& owner, std::function<void()> fn) {
-    return FrameStreams::of(owner.app()).everyFixedStep().subscribe(owner, std::move(fn));
+    return owner.app().service<FrameStreams>().everyFixedStep().subscribe(owner, std::move(fn));
 }
 
 // Reads a value once a frame and calls changed with it whenever it differs from the last value

@@ -19,8 +19,6 @@ public:
     MainThreadQueue(const MainThreadQueue&) = delete;
     MainThreadQueue& operator=(const MainThreadQueue&) = delete;
 
-    // Call of() on the main thread; hand the reference to the worker.
-    static MainThreadQueue& of(App& app) { return app.ext<MainThreadQueue>(); }
 
     void post(std::function<void()> work);  // any thread
     std::size_t pending() const;           // any thread

@@ -2,7 +2,7 @@
 
 namespace qb {
 
-WorkerThreads::WorkerThreads(App& app) : app_(app), queue_(MainThreadQueue::of(app)) {}
+WorkerThreads::WorkerThreads(App& app) : app_(app), queue_(app.service<MainThreadQueue>()) {}
 
 WorkerThreads::~WorkerThreads() {
     for (auto& w : workers_) w.thread.request_stop();

@@ -30,7 +30,6 @@ public:
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
-    static WorkerThreads& of(App& app) { return app.ext<WorkerThreads>(); }
 
     // The queue the workers hand their results to (safe to use from any thread).
     MainThreadQueue& mainThread() { return queue_; }

@@ -25,7 +25,7 @@ Simulation::Simulation(std::uint64_t seed) : seed_(seed), random_(seed), folder_
 Simulation::~Simulation() {
     // Apps first (their clients talk to the shared services), then the services.
     while (!apps_.empty()) apps_.pop_back();
-    for (auto it = order_.rbegin(); it != order_.rend(); ++it) ext_.erase(*it);
+    services_.clear();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }

@@ -6,11 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/TypeRegistry.h"
 
 namespace qb {
 
@@ -42,23 +41,12 @@ public:
     int addPreStep(std::function<void(double dt)> fn);
     void removePreStep(int id);
 
-    // Shared services by type, made on first use with (Simulation&) or ().
-    template <class T> T& ext() {
-        auto key = std::type_index(typeid(T));
-        auto it = ext_.find(key);
-        if (it == ext_.end()) {
-            T* obj;
-            if constexpr (std::is_constructible_v<T, Simulation&>) obj = new T(*this);
-            else obj = new T();
-            order_.push_back(key);
-            it = ext_.emplace(key, ExtPtr(obj, [](void* p) { delete static_cast<T*>(p); })).first;
-        }
-        return *static_cast<T*>(it->second.get());
-    }
-    template <class T> bool hasExt() const { return ext_.count(std::type_index(typeid(T))) > 0; }
+    // Shared services by type, as an App's (App::service): made on first use with (Simulation&)
+    // or (), destroyed after every App, the newest first.
+    template <class T> T& service() { return services_.template get<T>(); }
+    template <class T> bool hasService() const { return services_.template has<T>(); }
 
 private:
-    using ExtPtr = std::unique_ptr<void, void (*)(void*)>;
     std::uint64_t seed_;
     Random random_;
     std::string folder_;
@@ -66,8 +54,7 @@ private:
     std::vector<std::pair<int, std::function<void(double)>>> preSteps_;
     int nextPreStep_ = 1;
     std::int64_t timeNs_ = 0;
-    std::unordered_map<std::type_index, ExtPtr> ext_;
-    std::vector<std::type_index> order_;
+    TypeRegistry<Simulation> services_{*this};
 };
 
 }  // namespace qb

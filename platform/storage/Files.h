@@ -2,7 +2,7 @@
 // Files and folders, mostly under the App's persistent folder. Paths are "/"-separated texts;
 // a relative path is taken under root() (the persistent folder).
 //
-//   auto& f = qb::files(app);
+//   auto& f = app.service<Files>();
 //   std::string dir = qb::Files::join(f.root(), "UpdateData");
 //   f.createFolders(dir);
 //   f.writeText(qb::Files::join(dir, "api_json"), text);   // replaces the file whole or not at all
@@ -75,6 +75,7 @@ private:
 };
 
 // The App's file access (made on first use).
+// To be removed once game code uses app.service<Files>(): the old way to the App's files.
 Files& files(App& app);
 
 }  // namespace qb

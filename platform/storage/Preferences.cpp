@@ -365,6 +365,6 @@ bool Preferences::save() {
     return true;
 }
 
-Preferences& prefs(App& app) { return app.ext<Preferences>(); }
+Preferences& prefs(App& app) { return app.service<Preferences>(); }
 
 }  // namespace qb

@@ -2,7 +2,7 @@
 // The App's preferences: named text and integer values kept in one SQLite file,
 // <persistent folder>/prefs.sqlite.
 //
-//   auto& p = qb::prefs(app);
+//   auto& p = app.service<Preferences>();
 //   p.setText("SelectedLanguagePrefs", "en");
 //   p.setInt("LastUserNum", p.getInt("LastUserNum") + 1);
 //   p.save();                                 // on disk now; survives a crash from here on
@@ -80,6 +80,7 @@ private:
 };
 
 // The App's preferences (made on first use).
+// To be removed once game code uses app.service<Preferences>(): the old way to the App's preferences.
 Preferences& prefs(App& app);
 
 }  // namespace qb

@@ -4,7 +4,7 @@
 // resources/Quiz/UIText.json, or .txt, .png, ... (the first in kExtensionOrder, then any other
 // extension in name order).
 //
-//   if (auto text = qb::resources(app).loadText("Quiz/UIText")) parse(*text);
+//   if (auto text = app.service<Resources>().loadText("Quiz/UIText")) parse(*text);
 //
 // A name with an empty, "." or ".." segment, a leading "/", a "\" or a control character is
 // refused and logged, so no name reaches outside the folder. Nothing here throws.
@@ -47,7 +47,5 @@ private:
     std::shared_ptr<spdlog::logger> log_;
 };
 
-// The App's built-in resources (made on first use).
-Resources& resources(App& app);
 
 }  // namespace qb

@@ -20,7 +20,6 @@ public:
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
 
-    static TweenManager& of(App& app) { return app.ext<TweenManager>(); }
 
     // Back to the defaults (the default ease).
     void init();

@@ -27,13 +27,13 @@ constexpr Access<Vec3> kRectLocalPosition{
     [](void* p, const Vec3& v) { static_cast<RectTransform*>(p)->setLocalPosition(v); }};
 
 template <class K, class... A> TweenHandle startOn(SceneObject& o, A&&... args) {
-    auto& m = TweenManager::of(o.app());
+    auto& m = o.app().service<TweenManager>();
     return m.start(std::make_shared<K>(m.targetOf(o), std::forward<A>(args)...));
 }
 
 // The local position of o, through its rect transform when it has one.
 template <template <class> class K, class... A> TweenHandle startOnPosition(SceneObject& o, A&&... args) {
-    auto& m = TweenManager::of(o.app());
+    auto& m = o.app().service<TweenManager>();
     if (auto* r = RectTransform::of(o))
         return m.start(std::make_shared<K<Vec3>>(m.targetOf(*r), kRectLocalPosition, std::forward<A>(args)...));
     return m.start(std::make_shared<K<Vec3>>(m.targetOf(o), kLocalPosition, std::forward<A>(args)...));
@@ -41,7 +41,7 @@ template <template <class> class K, class... A> TweenHandle startOnPosition(Scen
 
 }  // namespace
 
-void init(App& app) { TweenManager::of(app).init(); }
+void init(App& app) { app.service<TweenManager>().init(); }
 
 TweenHandle scaleTo(SceneObject& o, Vec3 to, float duration) {
     return startOn<ToTween<Vec3>>(o, kLocalScale, to, duration);
@@ -92,11 +92,11 @@ TweenHandle jumpLocal(SceneObject& o, Vec3 end, float power, int jumps, float du
 }
 
 std::size_t killTweensOf(SceneObject& o, bool complete) {
-    return TweenManager::of(o.app()).killTweensOf(o, complete);
+    return o.app().service<TweenManager>().killTweensOf(o, complete);
 }
 
-std::size_t killTweensOf(Component& c, bool complete) { return TweenManager::of(c.app()).killTweensOf(c, complete); }
+std::size_t killTweensOf(Component& c, bool complete) { return c.app().service<TweenManager>().killTweensOf(c, complete); }
 
-std::size_t killAll(App& app, bool complete) { return TweenManager::of(app).killAll(complete); }
+std::size_t killAll(App& app, bool complete) { return app.service<TweenManager>().killAll(complete); }
 
 }  // namespace qb::tween

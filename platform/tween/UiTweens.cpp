@@ -33,7 +33,7 @@ constexpr Access<float> kFill{
     [](void* p, const float& v) { as<Image>(p).setFillAmount(v); }};
 
 template <class K, class... A> TweenHandle startOn(Component& c, A&&... args) {
-    auto& m = TweenManager::of(c.app());
+    auto& m = c.app().service<TweenManager>();
     return m.start(std::make_shared<K>(m.targetOf(c), std::forward<A>(args)...));
 }
 

@@ -12,12 +12,12 @@ namespace qb {
 
 void Canvas::onWake() {
     if (!get<RectTransform>()) object().add<RectTransform>();
-    EventSystem::of(app());  // a UI takes input from its first frame on
+    app().service<EventSystem>();  // a UI takes input from its first frame on
 }
 
-void Canvas::onEnable() { app().ext<UiRegistry>().add(this); }
-void Canvas::onDisable() { app().ext<UiRegistry>().remove(this); }
-void Canvas::onDestroy() { app().ext<UiRegistry>().remove(this); }
+void Canvas::onEnable() { app().service<UiRegistry>().add(this); }
+void Canvas::onDisable() { app().service<UiRegistry>().remove(this); }
+void Canvas::onDestroy() { app().service<UiRegistry>().remove(this); }
 
 void Canvas::setMode(CanvasMode m) { mode_ = m; }
 
@@ -70,7 +70,7 @@ void Canvas::updateLayout() {
 }
 
 void Canvas::forceUpdateCanvases(App& app) {
-    auto roots = app.ext<UiRegistry>().rootsInDrawOrder();
+    auto roots = app.service<UiRegistry>().rootsInDrawOrder();
     for (auto* c : roots) c->updateLayout();
 }
 

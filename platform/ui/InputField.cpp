@@ -164,7 +164,7 @@ void InputField::onDeselect() {
 }
 
 void InputField::deactivate() {
-    if (isSelected()) EventSystem::of(app()).setSelected(nullptr);
+    if (isSelected()) app().service<EventSystem>().setSelected(nullptr);
     else if (focused_) onDeselect();
 }
 

@@ -25,20 +25,20 @@ void Selectable::onWake() {
 
 void Selectable::onEnable() {
     if (!target_) target_ = get<Graphic>();  // a graphic added after the control
-    EventSystem::of(app()).addSelectable(this);
+    app().service<EventSystem>().addSelectable(this);
     registered_ = true;
     refreshLook();
 }
 
 void Selectable::onDisable() {
     pressed_ = false;
-    if (registered_) EventSystem::of(app()).removeSelectable(this);
+    if (registered_) app().service<EventSystem>().removeSelectable(this);
     registered_ = false;
     refreshLook();
 }
 
 void Selectable::onDestroy() {
-    if (registered_) EventSystem::of(app()).removeSelectable(this);
+    if (registered_) app().service<EventSystem>().removeSelectable(this);
     registered_ = false;
 }
 
@@ -80,10 +80,10 @@ void Selectable::setSpriteStates(SpriteStates s) {
     refreshLook();
 }
 
-bool Selectable::isSelected() const { return !destroyed() && EventSystem::of(app()).selected() == &object(); }
+bool Selectable::isSelected() const { return !destroyed() && app().service<EventSystem>().selected() == &object(); }
 
 void Selectable::select() {
-    if (isInteractable()) EventSystem::of(app()).setSelected(&object());
+    if (isInteractable()) app().service<EventSystem>().setSelected(&object());
 }
 
 Selectable::State Selectable::state() const {

@@ -55,7 +55,7 @@ void TextGraphic::setRichText(bool on) { QB_SET(richText_, on); }
 
 FontPtr TextGraphic::effectiveFont() const {
     if (font_) return font_;
-    return app().ext<FontLibrary>().defaultFont();
+    return app().service<FontLibrary>().defaultFont();
 }
 
 TextSettings TextGraphic::generationSettings(Vec2 extents) const {

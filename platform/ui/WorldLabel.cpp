@@ -28,7 +28,7 @@ void WorldLabel::setText(std::string t) {
 
 std::string WorldLabel::parsedText() const { return stripMarkup(text_); }
 
-FontPtr WorldLabel::effectiveFont() const { return font_ ? font_ : app().ext<FontLibrary>().defaultFont(); }
+FontPtr WorldLabel::effectiveFont() const { return font_ ? font_ : app().service<FontLibrary>().defaultFont(); }
 
 const TextGenerator& WorldLabel::generator(float pixelsPerUnit) const {
     if (!generator_) generator_ = std::make_unique<TextGenerator>();

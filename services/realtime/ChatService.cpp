@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/realtime/wire/WireText.h"
+#include "platform/text/Text.h"
 
 namespace qb::server {
 
@@ -189,7 +190,7 @@ bool ChatService::spend(ServerPeer& peer, Msg op, std::size_t textBytes) {
     if (!peer.chatRefusing) {
         // Told once per run: a flood of refusals would only be a flood the other way.
         peer.chatRefusing = true;
-        host_.log().warn("peer {} (chat {}): sends too fast, {} refused until its budget refills", peer.id, forLog(peer.userId),
+        host_.log().warn("peer {} (chat {}): sends too fast, {} refused until its budget refills", peer.id, text::logSafe(peer.userId),
                          toString(op));
         flushAll();
         host_.post(peer, encode(OpFailed{op, 2, "sending too fast: wait a moment and send again"}));

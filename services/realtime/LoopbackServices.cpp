@@ -12,7 +12,7 @@ LoopbackServices::LoopbackServices(Simulation& sim) : sim_(&sim), network_(sim.n
     init(sim.nextSeed());
     preStep_ = sim.addPreStep([this](double dt) {
         for (const auto& app : sim_->apps())
-            if (!app->ext<wire::ServiceLinks>().factory) attach(*app);
+            if (!app->service<wire::ServiceLinks>().factory) attach(*app);
         step(dt);
     });
 }
@@ -36,7 +36,7 @@ LoopbackServices::~LoopbackServices() {
 }
 
 void LoopbackServices::attach(App& app) {
-    auto& links = app.ext<wire::ServiceLinks>();
+    auto& links = app.service<wire::ServiceLinks>();
     const std::string label = app.name();
     links.factory = [this, label](wire::Service) { return network_.connect(label); };
 }
@@ -49,8 +49,8 @@ void LoopbackServices::step(double dt) {
 }
 
 LoopbackServices& useLoopbackServices(Simulation& sim) {
-    bool fresh = !sim.hasExt<LoopbackServices>();
-    auto& services = sim.ext<LoopbackServices>();
+    bool fresh = !sim.hasService<LoopbackServices>();
+    auto& services = sim.service<LoopbackServices>();
     if (fresh)
         for (const auto& app : sim.apps()) services.attach(*app);
     return services;

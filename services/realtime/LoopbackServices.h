@@ -16,7 +16,7 @@ class Simulation;
 
 class LoopbackServices {
 public:
-    // For a Simulation's ext<LoopbackServices>(): seeds from the Simulation, steps before its Apps.
+    // For a Simulation's service<LoopbackServices>(): seeds from the Simulation, steps before its Apps.
     explicit LoopbackServices(Simulation& sim);
     // Standalone: the owner calls step().
     explicit LoopbackServices(std::uint64_t seed);

@@ -156,7 +156,7 @@ TEST_F(Loader, FirstStartLoadsTheBuiltInQuestionsAndOneCategoryPerMatchedPicture
 
 TEST_F(Loader, ABuiltInPictureNoQuestionUsesIsSkipped) {
     ASSERT_EQ(loader.categoryTextureRef.categoryTextureList.size(), 4u);
-    auto builtIn = Quiz::Read(qb::resources(app).loadText("Quiz/DefaultQuestions").value_or(""));
+    auto builtIn = Quiz::Read(app.service<qb::Resources>().loadText("Quiz/DefaultQuestions").value_or(""));
     ASSERT_TRUE(builtIn.ok());
     // A stored question file with the questions of codes 2 and 4 only; no catalogue, so the
     // pictures are the built-in ones.

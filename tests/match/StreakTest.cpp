@@ -90,17 +90,18 @@ TEST(AnswerStreaks, WithoutHandlersNothingIsRaisedAndCountingGoesOn) {
 }
 
 TEST(AnswerStreaks, DrawComesFromTheAppsGeneratorAndFavoursTheComment) {
-    // r >= 50 out of 1..100: 51 chances in 100.
+    // r >= 50 out of 1..100: 51 chances in 100. Over 200,000 seeded draws one standard deviation
+    // is 0.11 points, so the bounds (4.5 deviations either side) tell 51 from 50 and from 52.
     Fixture f;
     int comments = 0;
-    const int trials = 4000;
+    const int trials = 200000;
     for (int t = 0; t < trials; ++t) {
         f.raised.clear();
         f.answer("WWC");
         comments += f.raised.back().first == State::CORRECT_AFTER_SEVERAL_WRONG;
     }
-    EXPECT_GT(comments, trials * 47 / 100);
-    EXPECT_LT(comments, trials * 55 / 100);
+    EXPECT_GT(comments, trials / 1000 * 505);
+    EXPECT_LT(comments, trials / 1000 * 515);
 }
 
 TEST(AnswerStreaks, FollowsTheQuizStagesAnswerEventFromStartUntilDestroyed) {

@@ -1,5 +1,5 @@
 #pragma once
-// Where an App's room and chat clients connect: per App (app.ext<ServiceLinks>()). By default
+// Where an App's room and chat clients connect: per App (app.service<ServiceLinks>()). By default
 // ENet to host:port; the simulation and the demo set a factory that hands out loopback links.
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "platform/realtime/wire/WireText.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+
+#include "platform/text/Text.h"
 
 namespace qb::wire {
 
@@ -68,27 +68,6 @@ bool isInvisible(std::uint32_t cp) {
 }
 }  // namespace
 
-bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    // Most of what travels is ASCII: skip it eight bytes at a time.
-    while (i + 8 <= s.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080ull) break;
-        i += 8;
-    }
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = sequenceLength(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 bool isValidName(std::string_view s, std::size_t maxBytes) {
     if (s.empty() || s.size() > maxBytes) return false;
     for (std::size_t i = 0; i < s.size();) {
@@ -97,26 +76,6 @@ bool isValidName(std::string_view s, std::size_t maxBytes) {
         i += n;
     }
     return true;
-}
-
-std::string forLog(std::string_view s, std::size_t maxBytes) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size() && out.size() < maxBytes) {
-        std::size_t n = sequenceLength(s, i);
-        auto c = static_cast<unsigned char>(s[i]);
-        if (n == 0 || c < 0x20 || c == 0x7F || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-            ++i;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    if (i < s.size()) out += "...";
-    return out;
 }
 
 }  // namespace qb::wire

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/json/TestRecords.h"
+#include "tests/support/JsonCases.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -245,16 +246,11 @@ TEST(JsonParse, ObjectWithManyMembers) {
 }
 
 TEST(JsonParse, ConformanceSuite) {
-    auto dir = qb::test::testdataDir() / "JSONTestSuite" / "test_parsing";
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    int seen = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        const std::string text = readFile(e.path());
+    for (const auto& [name, text, verdict] : qb::test::jsonSuite()) {
         auto r = qb::json::parse(text);
-        if (name.starts_with("y_")) {
+        if (verdict == 'y') {
             EXPECT_TRUE(r.ok()) << name << ": " << r.error;
-        } else if (name.starts_with("n_")) {
+        } else if (verdict == 'n') {
             EXPECT_FALSE(r.ok()) << name;
         }
         if (!r.ok()) {
@@ -269,9 +265,7 @@ TEST(JsonParse, ConformanceSuite) {
             (void)qb::json::writeIndented(r.value);
             (void)qb::json::writeCompact(r.value);
         }
-        ++seen;
     }
-    EXPECT_GT(seen, 0);
 }
 
 }  // namespace

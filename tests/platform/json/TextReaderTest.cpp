@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/json/TestRecords.h"
+#include "tests/support/JsonCases.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -107,11 +108,7 @@ TEST(TextReading, SameResultsAndMessagesAsTheDocumentRoad) {
 }
 
 TEST(TextReading, SameVerdictsOverTheConformanceSuite) {
-    const auto dir = qb::test::testdataDir() / "JSONTestSuite" / "test_parsing";
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        const std::string text = readFile(e.path());
-        const std::string name = e.path().filename().string();
+    for (const auto& [name, text, verdict] : qb::test::jsonSuite()) {
         // A text with two faults may be refused for either, so only the verdict must agree.
         expectSameForAll(text, false, name);
         expectSameForAll("{\"x\":" + text + "}", false, name + " as an unknown key's value");

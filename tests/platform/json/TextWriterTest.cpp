@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/json/TestRecords.h"
+#include "tests/support/JsonCases.h"
 
 namespace {
 
@@ -20,30 +21,7 @@ using qb::json::Json;
 std::string nlohmannText(const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 TEST(TextWriting, StringsAsNlohmannWritesThem) {
-    std::vector<std::string> texts = {
-        "",
-        "plain",
-        "quote \" backslash \\ slash /",
-        "line\nbreak\ttab\rcr\bbs\ffeed",
-        std::string("nul \0 inside", 12),
-        "\x01\x1f\x7f",
-        "Ā ß Жж سؤال € 𝄞",  // two-, three- and four-byte forms
-        "\xC3",              // cut short at the end
-        "\xC3(",             // bad continuation
-        "\x80 lone continuation",
-        "\xC0\x80 overlong",
-        "\xE0\x80\xAF overlong",
-        "\xED\xA0\x80 surrogate",
-        "\xED\x9F\xBF last before the surrogates",
-        "\xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF edges",
-        "\xF4\x90\x80\x80 above U+10FFFF",
-        "\xF0\x9D\x84",  // four-byte form cut short
-        "\xFF\xFE",
-        "ok \xE2\x82\xAC then \xE2\x82",
-        "\"\n\" bad \xFF then escapes \\",
-    };
-    for (int c = 0; c < 0x80; ++c) texts.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
-    for (const std::string& t : texts) {
+    for (const std::string& t : qb::test::trickyStrings()) {
         qb::json::TextWriter w(-1);
         w.string(t);
         EXPECT_EQ(w.take(), nlohmannText(t)) << t;

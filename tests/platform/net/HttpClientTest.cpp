@@ -294,22 +294,52 @@ TEST_F(HttpClientTest, ARequestWhosePointerWasDroppedStillEnds) {
 }
 
 TEST_F(HttpClientTest, RejectsHeaderInjection) {
-    auto r = client.get(url("/media/pic.png"), {{"X-Note", "a\r\nX-Evil: 1"}});
-    EXPECT_TRUE(r->isNetworkError());
-    EXPECT_TRUE(server->seenRequests().empty());
+    struct Case {
+        const char* name;
+        HttpHeader header;
+    };
+    const Case cases[] = {
+        {"a line break in the value", {"X-Note", "a\r\nX-Evil: 1"}},
+        {"a bare newline in the value", {"X-Note", "a\nX-Evil: 1"}},
+        {"a NUL in the value", {"X-Note", std::string("a\0b", 3)}},
+        {"a line break in the name", {"X-Evil: 1\r\nX-Note", "a"}},
+        {"a colon in the name", {"X-Evil:1", "a"}},
+        {"a space in the name", {"X Note", "a"}},
+        {"an empty name", {"", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = client.get(url("/media/pic.png"), {c.header});
+        EXPECT_TRUE(r->isDone());  // refused at once, never handed to the transfer
+        EXPECT_TRUE(r->isNetworkError());
+        EXPECT_THAT(r->error(), HasSubstr("Invalid request header"));
+    }
+    // A clean request through the same client reaches the server, and is the only one it saw.
+    auto clean = run({.url = url("/media/pic.png"), .headers = {{"X-Note", "a"}}});
+    EXPECT_TRUE(clean->succeeded()) << clean->error();
+    const auto seen = server->seenRequests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].target, "/media/pic.png");
 }
 
 TEST_F(HttpClientTest, ClientGoneEndsItsRequests) {
     server->faults().set("/media/pic.png", {.delaySeconds = 10});
     std::shared_ptr<HttpRequest> r;
+    int calls = 0;
     {
         HttpClient shortLived;
         r = shortLived.get(url("/media/pic.png"));
         shortLived.poll();
+        EXPECT_FALSE(r->isDone());
     }
+    EXPECT_TRUE(r->isDone());
     EXPECT_TRUE(r->isNetworkError());
-    r->onDone([](HttpRequest&) {});  // nothing left to call it; must not touch the client
-    r->abort();
+    EXPECT_EQ(r->error(), "HTTP client closed");
+    r->onDone([&](HttpRequest&) { ++calls; });  // nothing left to call it; must not touch the client
+    r->abort();                                  // ended already: keeps its outcome
+    EXPECT_EQ(r->error(), "HTTP client closed");
+    client.poll();
+    EXPECT_EQ(calls, 0);
 }
 
 // A routine waits for a request in an App that pumps its client once a frame.
@@ -319,7 +349,7 @@ public:
     bool done = false;
     long code = 0;
     Routine fetch() {
-        auto r = HttpClient::of(app()).get(link);
+        auto r = app().service<HttpClient>().get(link);
         co_await untilDone(r);
         code = r->responseCode();
         done = true;

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Reachability, SettingAndTestSwitch) {
     qb::App app;
-    auto& r = app.ext<qb::Reachability>();
+    auto& r = app.service<qb::Reachability>();
     EXPECT_EQ(r.hasNetwork(), qb::Reachability::interfacesUp());
     r.setMode(qb::ReachabilityMode::Always);
     EXPECT_TRUE(r.hasNetwork());

@@ -115,7 +115,7 @@ TEST(NetView, BindsAndCallsThroughTheAppsClient) {
     LoopbackServices services(2);
     App app;
     services.attach(app);
-    auto& client = app.ext<RoomClient>();
+    auto& client = app.service<RoomClient>();
     auto& obj = app.createObject("GameMngr");
     auto* view = &obj.add<NetView>(42);
     std::vector<std::string> got;

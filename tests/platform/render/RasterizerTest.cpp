@@ -72,7 +72,7 @@ TEST_F(DrawFixture, FillsCoverTheirShareOfTheImage) {
         img.setFillOrigin(c.origin);
         img.setFillClockwise(c.clockwise);
         img.setFillAmount(c.amount);
-        const Texture& f = Renderer::of(app).drawFrame();
+        const Texture& f = app.service<Renderer>().drawFrame();
         if (c.amount > 0) expectColor(at(f, static_cast<int>(c.inside.x), static_cast<int>(c.inside.y)), kRed, c.name);
         expectColor(at(f, static_cast<int>(c.outside.x), static_cast<int>(c.outside.y)), kBlack, c.name);
         img.object().destroy();
@@ -94,7 +94,7 @@ TEST_F(DrawFixture, GroupAlphaMasksAndHiddenElements) {
     image({85, 75}, {10, 10}, kRed).get<RectTransform>()->setLocalScale({0, 0, 0});
     image({75, 85}, {10, 10}, kRed).object().setActive(false);
 
-    const Texture& f = Renderer::of(app).drawFrame();
+    const Texture& f = app.service<Renderer>().drawFrame();
     expectColor(at(f, 25, 75), Color::rgba8(128, 128, 255), "half-transparent blue over white");
     expectColor(at(f, 25, 25), kRed, "the child inside the mask");
     expectColor(at(f, 60, 25), Color::white(), "the child clipped outside the mask");
@@ -112,7 +112,7 @@ TEST_F(DrawFixture, SlicedRotatedAndAspectKeepingImages) {
     Image& sliced = image({50, 50}, {80, 40}, Color::white());
     sliced.setSprite(Sprite::create(tex, {0, 0, 6, 6}, {0.5f, 0.5f}, 100, {2, 2, 2, 2}));
     sliced.setType(ImageType::Sliced);
-    const Texture& f = Renderer::of(app).drawFrame();
+    const Texture& f = app.service<Renderer>().drawFrame();
     expectColor(at(f, 50, 50), kRed, "the middle stretches");
     expectColor(at(f, 11, 50), kBlue, "the left border stays 2 wide");
     expectColor(at(f, 40, 50), kRed, "inside the border");
@@ -121,7 +121,7 @@ TEST_F(DrawFixture, SlicedRotatedAndAspectKeepingImages) {
     // Rotated by 90 degrees a wide bar becomes tall.
     Image& bar = image({50, 50}, {80, 10}, kRed);
     bar.get<RectTransform>()->setLocalEulerAngles({0, 0, 90});
-    const Texture& g = Renderer::of(app).drawFrame();
+    const Texture& g = app.service<Renderer>().drawFrame();
     expectColor(at(g, 50, 85), kRed, "rotated bar, top");
     expectColor(at(g, 85, 50), kBlack, "rotated bar, no longer wide");
     bar.object().setActive(false);
@@ -131,7 +131,7 @@ TEST_F(DrawFixture, SlicedRotatedAndAspectKeepingImages) {
     Image& pic = image({50, 50}, {80, 80}, Color::white());
     pic.setSprite(Sprite::whole(wide));
     pic.setPreserveAspect(true);
-    const Texture& h = Renderer::of(app).drawFrame();
+    const Texture& h = app.service<Renderer>().drawFrame();
     expectColor(at(h, 50, 50), kRed, "picture");
     expectColor(at(h, 50, 85), kBlack, "above the kept-aspect picture");
     pic.setNativeSize();
@@ -141,7 +141,7 @@ TEST_F(DrawFixture, SlicedRotatedAndAspectKeepingImages) {
 TEST_F(DrawFixture, RoundedPanelsLeaveTheirCornersOpen) {
     Image& p = image({50, 50}, {80, 80}, kRed);
     p.setCornerRadius(20);
-    const Texture& f = Renderer::of(app).drawFrame();
+    const Texture& f = app.service<Renderer>().drawFrame();
     expectColor(at(f, 11, 11), kBlack, "corner");
     expectColor(at(f, 30, 11), kRed, "bottom edge past the curve");
     expectColor(at(f, 50, 50), kRed, "middle");
@@ -150,18 +150,18 @@ TEST_F(DrawFixture, RoundedPanelsLeaveTheirCornersOpen) {
 TEST_F(DrawFixture, LabelsDrawTheirTextInTheirColour) {
     RectTransform& rt = createElement(app, "L", canvas.object(), {}, {90, 30});
     auto& l = rt.object().add<Label>();
-    l.setFont(app.ext<FontLibrary>().fixedAdvance());
+    l.setFont(app.service<FontLibrary>().fixedAdvance());
     l.setFontSize(20);
     l.setColor(kRed);
     l.setText("<color=#0000ff>a</color>b");
     l.setAlignment(TextAnchor::MiddleLeft);
-    const Texture& f = Renderer::of(app).drawFrame();
+    const Texture& f = app.service<Renderer>().drawFrame();
     // Boxes of 9 x 11 pixels from the baseline; "a" starts at x 5, "b" at 15.
     expectColor(at(f, 9, 48), kBlue, "markup colour");
     expectColor(at(f, 19, 48), kRed, "label colour");
     expectColor(at(f, 40, 48), kBlack, "no third character");
     l.setColor({1, 0, 0, 0});  // transparent: the marked-up part goes too
-    const Texture& g = Renderer::of(app).drawFrame();
+    const Texture& g = app.service<Renderer>().drawFrame();
     expectColor(at(g, 9, 48), kBlack, "faded markup");
 }
 
@@ -173,12 +173,12 @@ TEST_F(DrawFixture, WorldLabelsDrawThroughTheCamera) {
     auto& lo = app.createObject("Sign");
     lo.transform().localPosition = {2, 0, 0};
     auto& wl = lo.add<WorldLabel>();
-    wl.setFont(app.ext<FontLibrary>().fixedAdvance());
+    wl.setFont(app.service<FontLibrary>().fixedAdvance());
     wl.setFontSize(2);  // 20 pixels
     wl.setText("X");
     wl.setColor(Color::white());
     EXPECT_EQ(cam.worldToScreen({2, 0, 0}), (Vec2{70, 50}));
-    const Texture& f = Renderer::of(app).drawFrame();
+    const Texture& f = app.service<Renderer>().drawFrame();
     expectColor(at(f, 5, 5), Color::rgba8(0, 0, 40), "camera background");
     // The box glyph is 9 wide, centred: x 65..74, from the baseline up.
     expectColor(at(f, 70, 48), Color::white(), "the label");
@@ -187,12 +187,12 @@ TEST_F(DrawFixture, WorldLabelsDrawThroughTheCamera) {
 TEST_F(DrawFixture, HeadlessDrawsOnlyWhenAPictureIsAsked) {
     image({50, 50}, {20, 20}, kRed);
     for (int i = 0; i < 3; ++i) app.step(0.1);
-    EXPECT_TRUE(Renderer::of(app).lastFrame().empty());
+    EXPECT_TRUE(app.service<Renderer>().lastFrame().empty());
 
     test::TempDir dir;
     std::string path = dir.str() + "/next.png";
     bool done = false, ok = false;
-    Renderer::of(app).requestScreenshot(path, [&](bool r) {
+    app.service<Renderer>().requestScreenshot(path, [&](bool r) {
         done = true;
         ok = r;
     });
@@ -204,7 +204,7 @@ TEST_F(DrawFixture, HeadlessDrawsOnlyWhenAPictureIsAsked) {
     expectColor(at(*t, 50, 50), kRed, "the requested picture");
 
     auto& cap = app.captureLog();
-    Renderer::of(app).requestScreenshot("/nonexistent/dir/x.png", [&](bool r) { ok = r; });
+    app.service<Renderer>().requestScreenshot("/nonexistent/dir/x.png", [&](bool r) { ok = r; });
     app.step(0.1);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(cap.contains("screenshot"));

@@ -83,7 +83,7 @@ TEST(Screenshot, SmallScreenDrawsItsWidgetsAndSavesAPng) {
     auto& img = photo.object().add<Image>();
     img.setSprite(Sprite::whole(decoded));
 
-    FontPtr font = app.ext<FontLibrary>().defaultFont();
+    FontPtr font = app.service<FontLibrary>().defaultFont();
     ASSERT_NE(font->name(), "fixed-advance") << "the Noto fonts are needed for this test";
 
     RectTransform& latin = createElement(app, "Latin", panel.object(), {0, -10}, {180, 40});
@@ -107,7 +107,7 @@ TEST(Screenshot, SmallScreenDrawsItsWidgetsAndSavesAPng) {
     auto path = (test::binaryDir() / "screenshots").string();
     std::filesystem::create_directories(path);
     path += "/small_screen.png";
-    ASSERT_TRUE(Renderer::of(app).saveScreenshot(path));
+    ASSERT_TRUE(app.service<Renderer>().saveScreenshot(path));
 
     TexturePtr shot = PictureCodec::decodeFile(path);
     ASSERT_TRUE(shot);

@@ -59,10 +59,10 @@ TEST(Window, ForwardsEventsAndPresentsFrames) {
     EXPECT_TRUE(window.pumpEvents());
     app.step(1.0 / 60);
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(app.ext<Input>().keyDown(Key::Tab));
-    EXPECT_EQ(app.ext<Input>().textThisFrame(), "ж");
-    EXPECT_EQ(app.ext<Input>().pointerPosition(), (Vec2{40, 80}));
-    EXPECT_FALSE(Renderer::of(app).lastFrame().empty()) << "a window draws every frame";
+    EXPECT_TRUE(app.service<Input>().keyDown(Key::Tab));
+    EXPECT_EQ(app.service<Input>().textThisFrame(), "ж");
+    EXPECT_EQ(app.service<Input>().pointerPosition(), (Vec2{40, 80}));
+    EXPECT_FALSE(app.service<Renderer>().lastFrame().empty()) << "a window draws every frame";
 
     // A click in the bottom half misses the button.
     push(mouseButton(SDL_MOUSEBUTTONDOWN, 40, 80));

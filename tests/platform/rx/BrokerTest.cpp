@@ -24,7 +24,7 @@ public:
 
 protected:
     void onStart() override {
-        MessageBroker::of(app()).subscribe<Note>(*this, [this](const Note& n) {
+        app().service<MessageBroker>().subscribe<Note>(*this, [this](const Note& n) {
             seen_.push_back(name_ + ":" + std::to_string(n.id));
         });
     }
@@ -38,7 +38,7 @@ private:
 
 TEST(MessageBroker, DeliversSynchronouslyToSubscribersOfThatTypeOnly) {
     App app;
-    auto& broker = MessageBroker::of(app);
+    auto& broker = app.service<MessageBroker>();
     std::vector<std::string> seen;
     broker.subscribe<Note>([&](const Note& n) { seen.push_back("a" + std::to_string(n.id)); });
     broker.subscribe<Other>([&](const Other& o) { seen.push_back("other " + o.text); });
@@ -57,7 +57,7 @@ TEST(MessageBroker, SubscriptionsEndWithTheirComponent) {
     auto& gone = app.createObject("gone").add<Listener>(seen, "gone");
     auto& own = app.createObject("own").add<Listener>(seen, "own");
     app.step(0.02);  // both start and subscribe
-    auto& broker = MessageBroker::of(app);
+    auto& broker = app.service<MessageBroker>();
     broker.publish(Note{1});
 
     // Marked for destruction while the App's code runs: no longer called, although it is only
@@ -83,13 +83,13 @@ TEST(MessageBroker, AfterASceneReloadOnlyTheNewComponentsReceive) {
     app.step(0.02);
     app.reloadScene();
     app.step(0.02);
-    MessageBroker::of(app).publish(Note{7});
+    app.service<MessageBroker>().publish(Note{7});
     EXPECT_THAT(seen, ElementsAre("cell2:7"));
 }
 
 TEST(MessageBroker, ASubscriberMayPublishSubscribeAndUnsubscribeWhileCalled) {
     App app;
-    auto& broker = MessageBroker::of(app);
+    auto& broker = app.service<MessageBroker>();
     std::vector<std::string> calls;
     Connection third;
     broker.subscribe<Note>([&](const Note& n) {
@@ -114,9 +114,9 @@ TEST(MessageBroker, ASubscriberMayPublishSubscribeAndUnsubscribeWhileCalled) {
 TEST(MessageBroker, EachAppHasItsOwn) {
     App a, b;
     int inA = 0, inB = 0;
-    MessageBroker::of(a).subscribe<Note>([&](const Note&) { ++inA; });
-    MessageBroker::of(b).subscribe<Note>([&](const Note&) { ++inB; });
-    MessageBroker::of(a).publish(Note{});
+    a.service<MessageBroker>().subscribe<Note>([&](const Note&) { ++inA; });
+    b.service<MessageBroker>().subscribe<Note>([&](const Note&) { ++inB; });
+    a.service<MessageBroker>().publish(Note{});
     EXPECT_EQ(inA, 1);
     EXPECT_EQ(inB, 0);
 }

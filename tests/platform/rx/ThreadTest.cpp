@@ -17,7 +17,7 @@ class Plain : public Component {};
 
 TEST(MainThreadQueue, WorkPostedFromAWorkerRunsOnTheMainThreadsNextFrame) {
     App app;
-    auto& queue = MainThreadQueue::of(app);
+    auto& queue = app.service<MainThreadQueue>();
     const auto mainId = std::this_thread::get_id();
     std::thread::id ranOn;
     std::int64_t ranInFrame = -1;
@@ -34,7 +34,7 @@ TEST(MainThreadQueue, WorkPostedFromAWorkerRunsOnTheMainThreadsNextFrame) {
 
 TEST(MainThreadQueue, WorkPostedWhileTheQueueRunsWaitsForTheNextFrame) {
     App app;
-    auto& queue = MainThreadQueue::of(app);
+    auto& queue = app.service<MainThreadQueue>();
     std::vector<std::int64_t> frames;
     queue.post([&] {
         frames.push_back(app.frameCount());
@@ -48,7 +48,7 @@ TEST(MainThreadQueue, WorkPostedWhileTheQueueRunsWaitsForTheNextFrame) {
 TEST(WorkerThreads, TheResultIsDeliveredOnTheMainThreadUnlessTheDeliveryWasCut) {
     App app;
     auto& owner = app.createObject("o").add<Plain>();
-    auto& workers = WorkerThreads::of(app);
+    auto& workers = app.service<WorkerThreads>();
     std::promise<void> bothPosted;
     std::atomic<int> posted{0};
     auto work = [&](std::stop_token) {
@@ -64,7 +64,7 @@ TEST(WorkerThreads, TheResultIsDeliveredOnTheMainThreadUnlessTheDeliveryWasCut) 
     owner.tieToEnabled(workers.start(work, [&](std::string r) { dropped = r; }));
     // Both results are queued once both workers have returned.
     bothPosted.get_future().wait();
-    while (MainThreadQueue::of(app).pending() < 2) std::this_thread::yield();
+    while (app.service<MainThreadQueue>().pending() < 2) std::this_thread::yield();
     owner.setEnabled(false);  // drops the pending delivery
     app.step(0.02);
     EXPECT_EQ(kept, "SUCCESS");
@@ -75,10 +75,10 @@ TEST(WorkerThreads, TheResultIsDeliveredOnTheMainThreadUnlessTheDeliveryWasCut) 
 TEST(WorkerThreads, AFailingWorkIsLoggedOnTheMainThreadAndDeliversNothing) {
     App app;
     auto& log = app.captureLog();
-    auto& workers = WorkerThreads::of(app);
+    auto& workers = app.service<WorkerThreads>();
     bool delivered = false;
     workers.start([](std::stop_token) -> int { throw std::runtime_error("disk gone"); }, [&](int) { delivered = true; });
-    while (MainThreadQueue::of(app).pending() < 1) std::this_thread::yield();
+    while (app.service<MainThreadQueue>().pending() < 1) std::this_thread::yield();
     app.step(0.02);
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(log.contains("disk gone"));
@@ -89,7 +89,7 @@ TEST(WorkerThreads, AppShutdownStopsAndJoinsItsWorkers) {
     std::atomic<bool> waiting{false};
     {
         App app;
-        WorkerThreads::of(app).start([&](std::stop_token st) {
+        app.service<WorkerThreads>().start([&](std::stop_token st) {
             std::mutex m;
             std::condition_variable_any cv;
             std::unique_lock<std::mutex> lock(m);
@@ -98,7 +98,7 @@ TEST(WorkerThreads, AppShutdownStopsAndJoinsItsWorkers) {
             exited = true;
         });
         while (!waiting) std::this_thread::yield();
-        EXPECT_EQ(WorkerThreads::of(app).running(), 1u);
+        EXPECT_EQ(app.service<WorkerThreads>().running(), 1u);
     }
     EXPECT_TRUE(exited);
 }

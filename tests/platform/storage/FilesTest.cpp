@@ -206,11 +206,11 @@ TEST(FilesOfApp, RootIsThePersistentFolder) {
     qb::AppOptions o;
     o.persistentPath = dir.str();
     qb::App app(o);
-    auto& f = qb::files(app);
+    auto& f = app.service<qb::Files>();
     EXPECT_EQ(f.root(), dir.str());
     ASSERT_TRUE(f.writeText("testReport.json", "{}"));
     EXPECT_TRUE(fs::exists(dir.path() / "testReport.json"));
-    EXPECT_EQ(&qb::files(app), &f);
+    EXPECT_EQ(&app.service<qb::Files>(), &f);
 }
 
 // What a crash under a pid that a later process gets again leaves behind: temp files under the

@@ -75,7 +75,7 @@ TEST(Preferences, SetGetHasRemoveInMemoryAndAfterSave) {
         };
         {
             auto app = openApp(dir);
-            auto& p = qb::prefs(*app);
+            auto& p = app->service<qb::Preferences>();
             c.act(p);
             check(p);
             EXPECT_TRUE(p.save());
@@ -84,9 +84,9 @@ TEST(Preferences, SetGetHasRemoveInMemoryAndAfterSave) {
             EXPECT_EQ(app->captureLog().countAtLeast(spdlog::level::warn), 0u);
         }
         auto app = openApp(dir);
-        check(qb::prefs(*app));
-        EXPECT_EQ(qb::prefs(*app).getText("missing"), "");
-        EXPECT_EQ(qb::prefs(*app).getInt("missing"), 0);
+        check(app->service<qb::Preferences>());
+        EXPECT_EQ(app->service<qb::Preferences>().getText("missing"), "");
+        EXPECT_EQ(app->service<qb::Preferences>().getInt("missing"), 0);
     }
 }
 
@@ -200,7 +200,7 @@ TEST(Preferences, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         {
             auto app = openApp(dir);
             auto& cap = app->captureLog();
-            auto& p = qb::prefs(*app);
+            auto& p = app->service<qb::Preferences>();
             EXPECT_FALSE(p.has("key1"));
             EXPECT_GE(cap.countAtLeast(spdlog::level::err), 1u);
             EXPECT_TRUE(cap.contains("kept as"));
@@ -211,7 +211,7 @@ TEST(Preferences, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         }
         auto app = openApp(dir);
         auto& cap = app->captureLog();
-        EXPECT_EQ(qb::prefs(*app).getText("after"), "ok");
+        EXPECT_EQ(app->service<qb::Preferences>().getText("after"), "ok");
         EXPECT_EQ(cap.countAtLeast(spdlog::level::warn), 0u);
     }
 }
@@ -221,7 +221,7 @@ TEST(Preferences, EmptyFileIsAnEmptyStoreNotABrokenOne) {
     spit(dir.path() / "prefs.sqlite", "");
     auto app = openApp(dir);
     auto& cap = app->captureLog();
-    auto& p = qb::prefs(*app);
+    auto& p = app->service<qb::Preferences>();
     p.setInt("n", 1);
     EXPECT_TRUE(p.save());
     EXPECT_FALSE(fs::exists(dir.path() / "prefs.sqlite.broken"));
@@ -253,7 +253,7 @@ TEST(Preferences, SavedValuesSurviveSigkill) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto app = openApp(dir);
-        auto& p = qb::prefs(*app);
+        auto& p = app->service<qb::Preferences>();
         p.setText("SelectedLanguagePrefs", "ar");
         p.setText("SelectedCampaignPrefs", "Campaign \xD8\xB9");
         p.setInt("LastUserNum", 41);
@@ -272,7 +272,7 @@ TEST(Preferences, SavedValuesSurviveSigkill) {
 
     auto app = openApp(dir);
     auto& cap = app->captureLog();
-    auto& p = qb::prefs(*app);
+    auto& p = app->service<qb::Preferences>();
     EXPECT_EQ(p.getText("SelectedLanguagePrefs"), "ar");
     EXPECT_EQ(p.getText("SelectedCampaignPrefs"), "Campaign \xD8\xB9");
     EXPECT_EQ(p.getInt("isInitialData"), 1);
@@ -293,7 +293,7 @@ TEST(Preferences, KilledDuringSavesKeepsTheLastCommit) {
     if (child == 0) {
         close(fds[0]);
         auto app = openApp(dir);
-        auto& p = qb::prefs(*app);
+        auto& p = app->service<qb::Preferences>();
         for (int i = 1; i < 1000000; ++i) {
             p.setInt("counter", i);
             p.setText("text", "value-" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 5000), 'x'));
@@ -317,7 +317,7 @@ TEST(Preferences, KilledDuringSavesKeepsTheLastCommit) {
 
     auto app = openApp(dir);
     auto& cap = app->captureLog();
-    auto& p = qb::prefs(*app);
+    auto& p = app->service<qb::Preferences>();
     int counter = p.getInt("counter");
     EXPECT_GE(counter, last);
     EXPECT_EQ(p.getText("text"),

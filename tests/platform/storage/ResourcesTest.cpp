@@ -43,7 +43,7 @@ struct ResourcesFixture : ::testing::Test {
 };
 
 TEST_F(ResourcesFixture, NamesMapToTheFirstFileByExtension) {
-    auto& res = qb::resources(*app);
+    auto& res = app->service<qb::Resources>();
     auto& cap = app->captureLog();
     EXPECT_EQ(res.loadText("Quiz/UIText"), R"({"textContent": []})") << ".json comes before .txt";
     EXPECT_EQ(res.loadBytes("Quiz/Categories/1"), (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', 0, 1}));
@@ -68,7 +68,7 @@ TEST_F(ResourcesFixture, NamesMapToTheFirstFileByExtension) {
 }
 
 TEST_F(ResourcesFixture, NamesThatCouldLeaveTheFolderAreRefused) {
-    auto& res = qb::resources(*app);
+    auto& res = app->service<qb::Resources>();
     auto& cap = app->captureLog();
     const std::string bad[] = {
         "../secret", "Quiz/../../secret", "/etc/passwd", "Quiz\\UIText", "..\\secret", "Quiz/\x01UIText",

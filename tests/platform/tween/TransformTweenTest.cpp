@@ -56,7 +56,7 @@ TEST_P(EveryKind, ReachesItsEndValueAtItsDurationAndCompletesOnce) {
     frames(app, 5);
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(GetParam().atEnd(o));
-    EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+    EXPECT_EQ(app.service<TweenManager>().activeCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,12 +92,16 @@ TEST(TweenShapes, PunchSwingsOutToThePunchAndBack) {
     auto& o = app.createObject("o");
     tween::punchScale(o, {0.1f, 0.1f, 0.1f}, 1.0f, 0, 0.25f).setEase(Ease::Linear);
     frames(app, 5);
-    EXPECT_TRUE(near(o.transform().localScale, {1.1f, 1.1f, 1.1f}));
-    // Vibrato 2: three half-swings, the middle one back past the start by elasticity x 2/3.
+    EXPECT_TRUE(near(o.transform().localScale, {1.1f, 1.1f, 1.1f}));  // one half-swing: its top at half time
+    // Vibrato 2 over 1.2 s: three half-swings of 0.4 s, out by 0.3, back by 0.3 x 2/3 x elasticity
+    // 0.5 = 0.1, out again by 0.3 x 1/3 = 0.1; each at its top in its middle.
     auto& p = app.createObject("p");
     tween::punchScale(p, {0.3f, 0, 0}, 1.2f, 2, 0.5f).setEase(Ease::Linear);
-    frames(app, 6);  // the middle of the second half-swing
-    EXPECT_TRUE(near(p.transform().localScale.x, 1 - 0.3f * 0.5f * (2.0f / 3.0f)));
+    const std::vector<float> want = {1.3f, 1.0f, 0.9f, 1.0f, 1.1f, 1.0f};  // at 0.2, 0.4 ... 1.2 s
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        frames(app, 2);
+        EXPECT_TRUE(near(p.transform().localScale.x, want[i], 1e-3f)) << i << ": " << p.transform().localScale.x;
+    }
 }
 
 TEST(TweenShapes, ShakeStaysWithinItsStrengthAndRandomnessZeroGoesBackAndForth) {
@@ -122,13 +126,11 @@ TEST(TweenShapes, AFadingShakeShrinks) {
     App app({.seed = 5});
     auto& o = app.createObject("o");
     tween::shakePosition(o, 1.0f, 10.0f, 10, 90, false, true).setEase(Ease::Linear);
-    float last = 1e9f;
-    for (int k = 1; k < 10; ++k) {
+    // Ten points over 1 s, each a tenth of the strength shorter than the one before.
+    const float want[] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    for (int k = 0; k < 9; ++k) {
         app.step(0.1);
-        float len = o.transform().localPosition.length();
-        EXPECT_TRUE(near(len, 10.0f * static_cast<float>(10 - k) / 10.0f, 1e-3f)) << k;
-        EXPECT_LT(len, last);
-        last = len;
+        EXPECT_TRUE(near(o.transform().localPosition.length(), want[k], 1e-3f)) << k;
     }
 }
 
@@ -143,9 +145,10 @@ TEST(TweenShapes, JumpHopsToItsPowerAndSnapsToWholeUnits) {
         EXPECT_EQ(p.y, std::round(p.y));
         ys.push_back(p.y);
     }
-    // The top of the first hop (1/6 of the time): 1/6 of the way up plus the power.
-    app.step(0);
-    EXPECT_EQ(ys[9], std::round(60.0f * 10 / 60 + 50 * 4 * 0.5f * 0.5f));
+    // Three hops of 2/3 s on the way from 0 up to 60: the top of a hop is 50 above the way.
+    EXPECT_EQ(ys[9], 60);   // 1/3 s, the top of the first hop: 10 + 50
+    EXPECT_EQ(ys[19], 20);  // 2/3 s, between hops: on the way
+    EXPECT_EQ(ys[29], 80);  // 1 s, the top of the second: 30 + 50
     EXPECT_EQ(ys.back(), 60);
 }
 
@@ -164,19 +167,19 @@ TEST(TweenEase, TweensWithoutTheirOwnEaseUseTheDefault) {
     auto& b = app.createObject("b");
     a.transform().localScale = {0, 0, 0};
     b.transform().localScale = {0, 0, 0};
-    EXPECT_EQ(TweenManager::of(app).defaultEase(), Ease::OutQuad);
+    EXPECT_EQ(app.service<TweenManager>().defaultEase(), Ease::OutQuad);
     tween::scaleTo(a, 1.0f, 1.0f);
     tween::scaleTo(b, 1.0f, 1.0f).setEase(Ease::Linear);
     frames(app, 5);
     EXPECT_TRUE(near(a.transform().localScale.x, 0.75f));  // out-quad at half time
     EXPECT_TRUE(near(b.transform().localScale.x, 0.5f));
 
-    TweenManager::of(app).setDefaultEase(Ease::InQuad);
+    app.service<TweenManager>().setDefaultEase(Ease::InQuad);
     auto& c = app.createObject("c");
     c.transform().localScale = {0, 0, 0};
     tween::scaleTo(c, 1.0f, 1.0f);
     tween::init(app);  // back to the defaults: for tweens started from now on
-    EXPECT_EQ(TweenManager::of(app).defaultEase(), Ease::OutQuad);
+    EXPECT_EQ(app.service<TweenManager>().defaultEase(), Ease::OutQuad);
     frames(app, 5);
     EXPECT_TRUE(near(c.transform().localScale.x, 0.25f));
 }
@@ -228,7 +231,7 @@ TEST(TweenOrder, OfTwoTweensOnTheSameValueTheOneStartedLaterWinsTheLastFrame) {
         tween::scaleTo(o, 1.0f, 0.5f).setEase(Ease::Linear);
         if (!shakeFirst) tween::shakeScale(o, 0.5f, 0.1f, 10, 90, true);
         frames(app, 5);
-        EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+        EXPECT_EQ(app.service<TweenManager>().activeCount(), 0u);
         return o.transform().localScale;
     };
     EXPECT_EQ(finalScale(true), (Vec3{1, 1, 1}));

@@ -36,7 +36,7 @@ public:
 struct UiFixture : ::testing::Test {
     App app{AppOptions{.name = "events"}};
     Canvas& canvas = createCanvas(app, "Canvas");
-    Input& input = app.ext<Input>();
+    Input& input = app.service<Input>();
     UiFixture() {
         app.screen().width = 400;
         app.screen().height = 400;
@@ -257,7 +257,7 @@ struct FieldsFixture : UiFixture {
         auto& f = rt.object().add<InputField>();
         RectTransform& trt = createElement(app, name + "Text", rt.object(), {}, {190, 30});
         auto& l = trt.object().add<Label>();
-        l.setFont(app.ext<FontLibrary>().fixedAdvance());
+        l.setFont(app.service<FontLibrary>().fixedAdvance());
         f.setTextComponent(&l);
         return f;
     }
@@ -267,7 +267,7 @@ TEST_F(FieldsFixture, TabMovesThroughTheFieldsInOrder) {
     InputField& name = field("Name", {200, 300});
     InputField& email = field("Email", {200, 200});
     InputField& division = field("Division", {200, 100});
-    auto& es = EventSystem::of(app);
+    auto& es = app.service<EventSystem>();
     es.setTabNavigation(true);
 
     input.tapKey(Key::Tab);

@@ -14,7 +14,7 @@ namespace {
 struct FieldFixture : ::testing::Test {
     App app{AppOptions{.name = "fields"}};
     Canvas& canvas = createCanvas(app, "Canvas");
-    Input& input = app.ext<Input>();
+    Input& input = app.service<Input>();
     InputField* field = nullptr;
     Label* text = nullptr;
     Label* placeholder = nullptr;
@@ -227,7 +227,7 @@ TEST_F(FieldFixture, NotInteractableFieldTakesNoFocus) {
     field->setInteractable(true);
     field->activate();
     EXPECT_TRUE(field->isFocused());
-    EXPECT_EQ(EventSystem::of(app).selected(), &field->object());
+    EXPECT_EQ(app.service<EventSystem>().selected(), &field->object());
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(LayoutFixture, VerticalLayoutSizesLabelsAndCanFitItsOwnHeight) {
     const char* texts[] = {"one", "1\n2\n3", "aaaaaaaaa aaaaaaaaa aaaaaaaaa aaaaaaaaa aaaaaaaaa"};
     for (const char* t : texts) {
         auto& l = createElement(app, "L", holder.object(), {}, {10, 10}).object().add<Label>();
-        l.setFont(app.ext<FontLibrary>().fixedAdvance());
+        l.setFont(app.service<FontLibrary>().fixedAdvance());
         l.setFontSize(10);
         l.setText(t);
         kids.push_back(l.get<RectTransform>());

@@ -158,7 +158,7 @@ struct LabelFixture : ::testing::Test {
     Label& label(Vec2 size) {
         RectTransform& rt = createElement(app, "L", canvas.object(), {}, size);
         auto& l = rt.object().add<Label>();
-        l.setFont(app.ext<FontLibrary>().fixedAdvance());
+        l.setFont(app.service<FontLibrary>().fixedAdvance());
         l.setFontSize(10);
         return l;
     }
@@ -205,7 +205,7 @@ TEST_F(LabelFixture, RichLabelsAreNotPlainLabels) {
 
 TEST(NotoFonts, RealGlyphAdvancesForLatinCyrillicAndArabic) {
     App app(AppOptions{.name = "fonts"});
-    FontPtr f = app.ext<FontLibrary>().defaultFont();
+    FontPtr f = app.service<FontLibrary>().defaultFont();
     ASSERT_NE(f->name(), "fixed-advance") << "fonts-noto-core is installed in the build image";
     EXPECT_GT(f->advance(U'W', 20, FontStyle::Normal), f->advance(U'i', 20, FontStyle::Normal));
     EXPECT_GT(f->advance(U'Ж', 20, FontStyle::Normal), 0);
@@ -230,8 +230,8 @@ TEST(NotoFonts, RealGlyphAdvancesForLatinCyrillicAndArabic) {
 TEST(NotoFonts, MissingFontFolderFallsBackAndLogs) {
     App app(AppOptions{.name = "nofonts"});
     auto& cap = app.captureLog();
-    app.ext<FontLibrary>().setFontFolder("/nonexistent/fonts");
-    FontPtr f = app.ext<FontLibrary>().defaultFont();
+    app.service<FontLibrary>().setFontFolder("/nonexistent/fonts");
+    FontPtr f = app.service<FontLibrary>().defaultFont();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->name(), "fixed-advance");
     EXPECT_TRUE(cap.contains("no Noto Sans font"));
