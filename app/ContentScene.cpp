@@ -14,12 +14,12 @@
 namespace qb {
 
 void PrepareContent(App& app, const std::string& baseAddress) {
-    app.ext<ServerRequests>().setBaseAddress(baseAddress);
-    app.ext<Reachability>().setMode(ReachabilityMode::Always);
+    app.service<ServerRequests>().setBaseAddress(baseAddress);
+    app.service<Reachability>().setMode(ReachabilityMode::Always);
 }
 
 void BuildContentObjects(App& app, const LobbySceneValues& lobby) {
-    auto& links = app.ext<ContentLinks>();
+    auto& links = app.service<ContentLinks>();
     links.distributionModel = lobby.distributionModel;
     links.gameNameForAPIServer = lobby.gameNameForAPIServer;
     auto& menu = app.createObject("UpdateAPIManager");

@@ -155,7 +155,7 @@ private:
         App::Scope scope(*local_.app);
         if (local_.parts.screen) local_.parts.screen->Refresh();
         const std::string path = (folder_ / file).string();
-        if (!Renderer::of(*local_.app).saveScreenshot(path)) {
+        if (!local_.app->service<Renderer>().saveScreenshot(path)) {
             err_ << "demo: the picture " << path << " could not be written (see the log)\n";
             return true;
         }
@@ -241,16 +241,16 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         p.app = &sim.addApp(p.name, ao);
         if (i == 0) p.app->captureLog();  // the report's reply is read from the master's log
         if (!realtime.empty()) {
-            auto& links = p.app->ext<wire::ServiceLinks>();
+            auto& links = p.app->service<wire::ServiceLinks>();
             links.host = realtimeHost;
             links.port = realtimePort;
         }
-        p.app->ext<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
+        p.app->service<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
         PrepareContent(*p.app, base);
         registerScenes(*p.app, settings);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
-        p.client = &p.app->ext<RoomClient>();
+        p.client = &p.app->service<RoomClient>();
         if (!p.parts.game || !p.parts.screen) {
             err << "demo: the scene of " << p.name << " has no match\n";
             return 2;

@@ -104,7 +104,7 @@ bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, 
             all = all && over(*a);
             App::Scope scope(*a);
             auto* m = UpdateAPIManager::Instance();
-            waiting = waiting || HttpClient::of(*a).runningCount() > 0 || (m && m->StoresInFlight() > 0);
+            waiting = waiting || a->service<HttpClient>().runningCount() > 0 || (m && m->StoresInFlight() > 0);
         }
         if (all) return true;
         // The content server and the media stores run in real time; simulated frames wait for them.
@@ -122,8 +122,8 @@ std::optional<CampaignContent> LoadStoredContent(App& app, std::string* error) {
         *error = "the scene has no content store";
         return std::nullopt;
     }
-    auto& p = prefs(app);
-    auto& f = files(app);
+    auto& p = app.service<Preferences>();
+    auto& f = app.service<Files>();
     const std::string campaign = p.getText(UpdateDataParser::kSelectedCampaign);
     const std::string language = p.getText(UpdateDataParser::kSelectedLanguage);
     const CampaignData* c = nullptr;

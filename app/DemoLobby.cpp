@@ -28,7 +28,7 @@ void clickAt(App& app, const SceneObject& target) {
     auto* rt = RectTransform::of(target);
     if (!rt) return;
     const auto corners = rt->worldCorners();
-    app.ext<Input>().click({(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+    app.service<Input>().click({(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
 }
 
 // Types the form as a player does: into the name field, Tab to the e-mail and the division, the
@@ -36,7 +36,7 @@ void clickAt(App& app, const SceneObject& target) {
 bool typeForm(Simulation& sim, const DemoSignUp& p, double dt) {
     auto parts = FindLobbyScene(*p.app);
     if (!parts.name || !parts.consentToggle || !parts.submit) return false;
-    auto& input = p.app->ext<Input>();
+    auto& input = p.app->service<Input>();
     auto frame = [&] { sim.step(dt); };
     clickAt(*p.app, parts.name->object());
     frame();
@@ -82,7 +82,7 @@ void PaceToRealTime(Simulation& sim, double pace) {
 
 void SelectDemoCampaign(App& app, const std::string& campaignName, const std::string& language, int campaignId,
                         const std::string& contentBaseAddress) {
-    auto& prefs = qb::prefs(app);
+    auto& prefs = app.service<qb::Preferences>();
     prefs.setText("SelectedCampaignPrefs", campaignName);
     prefs.setText("SelectedLanguagePrefs", language);
     prefs.save();
@@ -106,7 +106,7 @@ DemoLobbyResult RunDemoLobby(Simulation& sim, const std::vector<DemoSignUp>& pla
             if (!test(p)) return false;
         return true;
     };
-    if (!sim.run(stepSeconds, dt, [&] { return all([](const DemoSignUp& p) { return p.app->ext<RoomClient>().inLobby(); }); }))
+    if (!sim.run(stepSeconds, dt, [&] { return all([](const DemoSignUp& p) { return p.app->service<RoomClient>().inLobby(); }); }))
         return fail("the room service did not let every player into its lobby");
     // The sign-up screen follows the splash.
     if (!sim.run(stepSeconds, dt, [&] {
@@ -119,7 +119,7 @@ DemoLobbyResult RunDemoLobby(Simulation& sim, const std::vector<DemoSignUp>& pla
 
     for (std::size_t i = 0; i < players.size(); ++i) {
         const auto& p = players[i];
-        auto& client = p.app->ext<RoomClient>();
+        auto& client = p.app->service<RoomClient>();
         // The room list of the lobby shows the room with everyone so far before the next one joins.
         if (i > 0 && !sim.run(stepSeconds, dt, [&] {
                 auto* lobby = p.app->findComponent<LobbyManager>(true);
@@ -139,7 +139,7 @@ DemoLobbyResult RunDemoLobby(Simulation& sim, const std::vector<DemoSignUp>& pla
     }
     App& master = *players.front().app;
     r.masterName = players.front().name;
-    auto& masterClient = master.ext<RoomClient>();
+    auto& masterClient = master.service<RoomClient>();
     if (!masterClient.isMasterClient()) return fail("the room's creator is not its master client");
 
     // The master's countdown runs out; it is asked, and starts.

@@ -28,7 +28,7 @@ void DemoPlayer::clickAt(const SceneObject& target) {
     if (!rt) return;
     const auto corners = rt->worldCorners();
     const Vec2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-    app().ext<Input>().click(centre);
+    app().service<Input>().click(centre);
     ++clicks;
 }
 

@@ -27,7 +27,7 @@ void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions 
 void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
     // The lobby connects once the launch check's screen closes, and asks the store for the
     // content state and the selected campaign; the store's pipeline asks the lobby back.
-    auto& links = app.ext<ContentLinks>();
+    auto& links = app.service<ContentLinks>();
     LobbyManager* lobby = parts.lobby;
     links.connectToMasterServer = [lobby] {
         lobby->ConnectToMasterServer();
@@ -50,7 +50,7 @@ void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
 
 void registerScenes(App& app, const Settings& settings) {
     const std::string fonts = settings.get("fontsDir");
-    if (!fonts.empty()) app.ext<FontLibrary>().setFontFolder(fonts);
+    if (!fonts.empty()) app.service<FontLibrary>().setFontFolder(fonts);
     LobbySceneOptions lobby;
     lobby.appSettings.appId = settings.get("realtimeAppId");
     lobby.appSettings.region = settings.get("region");

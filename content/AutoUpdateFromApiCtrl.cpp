@@ -42,7 +42,7 @@ qb::Routine AutoUpdateFromApiCtrl::CheckForUpdate() {
     }
     qb::HttpRequestOptions get;
     get.url = parser->apiDownloadLink;
-    auto req = qb::HttpClient::of(app()).send(std::move(get));
+    auto req = app().service<qb::HttpClient>().send(std::move(get));
     co_await qb::untilDone(req);
     if (!req->succeeded()) {
         const std::string error = req->error();
@@ -56,7 +56,7 @@ qb::Routine AutoUpdateFromApiCtrl::CheckForUpdate() {
     }
     const std::string digest = CalculateMD5FromString(req->text());
     req->release();
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     if (!p.has(kHashKey)) {
         OpenUpdPopup();
     } else if (!digest.empty() && digest != p.getText(kHashKey)) {
@@ -82,7 +82,7 @@ void AutoUpdateFromApiCtrl::OpenUpdPopup() {
     show(autoUpdatePopupGO, true);
     show(connectingToServerMsgGO, false);
     // Offline the download cannot start and raises no end: the screen closes here instead.
-    if (!app().ext<qb::Reachability>().hasNetwork()) {
+    if (!app().service<qb::Reachability>().hasNetwork()) {
         if (auto* parser = UpdateDataParser::Instance()) parser->DownloadCampainsUpdData();
         CloseAutoUpdCanvas();
         return;
@@ -103,7 +103,7 @@ void AutoUpdateFromApiCtrl::CloseAutoUpdCanvas() {
     show(autoUpdatePopupGO, false);
     show(connectingToServerMsgGO, false);
     ++closedCount;
-    if (auto& connect = app().ext<ContentLinks>().connectToMasterServer) connect();
+    if (auto& connect = app().service<ContentLinks>().connectToMasterServer) connect();
 }
 
 void AutoUpdateFromApiCtrl::RecallAutoUpdate() {
@@ -116,7 +116,7 @@ void AutoUpdateFromApiCtrl::RecallAutoUpdate() {
 
 void AutoUpdateFromApiCtrl::SaveNewApiJsonHashsum(bool updateSuccesful, const std::string& downloadedApiJson) {
     if (updateSuccesful && !downloadedApiJson.empty()) {
-        auto& p = qb::prefs(app());
+        auto& p = app().service<qb::Preferences>();
         p.setText(kHashKey, CalculateMD5FromString(downloadedApiJson));
         p.save();
     }

@@ -4,7 +4,7 @@
 // The scene wires them when it builds those parts; an unset hook does nothing, so the content
 // pipeline runs alone in tests and before the other parts exist.
 //
-// Per App: `app.ext<ContentLinks>()`.
+// Per App: `app.service<ContentLinks>()`.
 #include <functional>
 #include <string>
 

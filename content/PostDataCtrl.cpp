@@ -64,7 +64,7 @@ std::string PostDataCtrl::PlayTime(const qb::LocalDateTime& from, const qb::Loca
 std::string PostDataCtrl::dataLocalSavePath() const { return app().persistentPath() + "/TempDataLocalSave/"; }
 
 void PostDataCtrl::CreateUserReports() {
-    auto& prefs = qb::prefs(app());
+    auto& prefs = app().service<qb::Preferences>();
     auto& log = app().log();
     if (!prefs.has("SelectedCampaignPrefs")) {
         log.error("The report wasn't generated because number of the downloaded campaigns is zero. Need to download "
@@ -212,7 +212,7 @@ void PostDataCtrl::CreateUserReports() {
 
     generalUserRepData = qb::json::writeIndented(r);
     report = std::move(r);
-    auto& files = qb::files(app());
+    auto& files = app().service<qb::Files>();
     files.writeText(qb::Files::join(files.root(), "testReport.json"), generalUserRepData);
 }
 
@@ -221,7 +221,7 @@ void PostDataCtrl::POST(const std::string& sendLinkReport) {
     if (report) {
         log.error("POSTING REPORT");
         const std::string body = qb::json::writeIndented(*report);
-        auto request = qb::HttpClient::of(app()).post(sendLinkReport, body, {{"Content-Type", "application/json"}});
+        auto request = app().service<qb::HttpClient>().post(sendLinkReport, body, {{"Content-Type", "application/json"}});
         std::weak_ptr<spdlog::logger> weakLog = app().logger();
         request->onDone([weakLog](qb::HttpRequest& reply) {
             auto l = weakLog.lock();

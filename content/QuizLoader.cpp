@@ -54,7 +54,7 @@ void QuizLoader::readDefaultQuestions() {
 }
 
 void QuizLoader::readQuestionFile(const std::string& path) {
-    auto text = qb::files(app()).readText(path);
+    auto text = app().service<qb::Files>().readText(path);
     if (!text) {
         app().log().error("question file {} cannot be read: the built-in questions are used", path);
         readDefaultQuestions();
@@ -79,9 +79,9 @@ qb::Routine QuizLoader::regenerateQuestionFiles() {
 
 qb::Routine QuizLoader::questionLoad() {
     auto* store = UpdateAPIManager::Instance();
-    auto& files = qb::files(app());
-    const std::string campaign = qb::prefs(app()).getText("SelectedCampaignPrefs");
-    const std::string language = qb::prefs(app()).getText("SelectedLanguagePrefs");
+    auto& files = app().service<qb::Files>();
+    const std::string campaign = app().service<qb::Preferences>().getText("SelectedCampaignPrefs");
+    const std::string language = app().service<qb::Preferences>().getText("SelectedLanguagePrefs");
     if (!store) {
         app().log().info("Reading Questions from Resources Path");
         readDefaultQuestions();
@@ -114,8 +114,8 @@ qb::Routine QuizLoader::picturesLoad() {
         loadBuiltInPictures();
         co_return;
     }
-    auto& files = qb::files(app());
-    const std::string campaign = qb::prefs(app()).getText("SelectedCampaignPrefs");
+    auto& files = app().service<qb::Files>();
+    const std::string campaign = app().service<qb::Preferences>().getText("SelectedCampaignPrefs");
     const bool stored = files.folderExists(store->characterImagesPath) && qb::isSafePathSegment(campaign) &&
                         !files.listFiles(store->characterImagesPath + store->slashText + campaign).empty();
     if (stored) {
@@ -190,7 +190,7 @@ void QuizLoader::AssignQuestionImages() {
 }
 
 std::shared_ptr<qb::Texture> QuizLoader::LoadPNG(const std::string& path) {
-    auto& files = qb::files(app());
+    auto& files = app().service<qb::Files>();
     if (path.empty() || !files.fileExists(path)) return nullptr;
     auto bytes = files.readBytes(path);
     if (!bytes) return nullptr;

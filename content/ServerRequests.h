@@ -3,7 +3,7 @@
 // four requests the game makes of the server, each built exactly as the server takes it. The
 // only header any of them carries is the report's "Content-Type".
 //
-// Per App: `app.ext<ServerRequests>()`; the settings set its base address at start-up.
+// Per App: `app.service<ServerRequests>()`; the settings set its base address at start-up.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -48,8 +48,8 @@ void UITextHolder::LoadUITextFromJson() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         uIInterfaceText = {};
         auto* store = UpdateAPIManager::Instance();
-        auto& f = qb::files(app());
-        auto& p = qb::prefs(app());
+        auto& f = app().service<qb::Files>();
+        auto& p = app().service<qb::Preferences>();
         std::optional<std::string> text;
         if (store) {
             if (store->allApiFilePath.empty()) store->SetAllFilesPath();

@@ -69,7 +69,7 @@ void UpdateAPIManager::onStart() {
 // ---- Store -------------------------------------------------------------------------------------
 
 std::string UpdateAPIManager::GetExternalStoragePath() {
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     std::string root = qb::Files::join(f.root(), rootFolderName);
     if (!f.createFolders(root)) app().log().error("The content store's folder {} cannot be made", root);
     return root;
@@ -90,10 +90,10 @@ void UpdateAPIManager::SetAllFilesPath() {
     campaignsCommonMediaFolderPath = under(commonCampaignMediaFolderName);
     videoTipsPath = under(videoTipsFolderName);
     pathsSet_ = true;
-    const std::string selected = qb::prefs(app()).getText(UpdateDataParser::kSelectedCampaign);
+    const std::string selected = app().service<qb::Preferences>().getText(UpdateDataParser::kSelectedCampaign);
     if (!selected.empty())
         if (auto* parser = UpdateDataParser::Instance()) campaignID = parser->GetCampaignIDByName(selected);
-    if (auto& init = app().ext<ContentLinks>().initTermsTexts) init();
+    if (auto& init = app().service<ContentLinks>().initTermsTexts) init();
 }
 
 std::optional<std::string> UpdateAPIManager::CampaignFolder(std::string_view folder,
@@ -109,7 +109,7 @@ std::optional<std::string> UpdateAPIManager::CampaignFolder(std::string_view fol
 void UpdateAPIManager::SaveUITextToJsonFile(const CampaignsUpdateData* catalogue) {
     if (!catalogue) return;
     if (!pathsSet_) SetAllFilesPath();
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     auto* holder = UITextHolder::Instance();
     const std::vector<std::string> ids = holder ? holder->Identifiers() : UITextHolder::DefaultIdentifiers();
     for (const CampaignData& c : catalogue->campaigns) {
@@ -150,7 +150,7 @@ void UpdateAPIManager::SaveUITextToJsonFile(const CampaignsUpdateData* catalogue
 void UpdateAPIManager::SaveTextTips(const CampaignsUpdateData* catalogue) {
     if (!catalogue) return;
     if (!pathsSet_) SetAllFilesPath();
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     for (const CampaignData& c : catalogue->campaigns) {
         if (!CampaignFolder(textTipsPath, c.name)) continue;
         TextTipsHolder tips;
@@ -182,9 +182,9 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
                                                      bool hardUpdate) {
     if (!catalogue) co_return;
     if (!pathsSet_) SetAllFilesPath();
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     auto& log = app().log();
-    const std::string selectedLanguage = qb::prefs(app()).getText(UpdateDataParser::kSelectedLanguage);
+    const std::string selectedLanguage = app().service<qb::Preferences>().getText(UpdateDataParser::kSelectedLanguage);
     for (const CampaignData& c : catalogue->campaigns) {
         if (!CampaignFolder(quizJsonFilePath, c.name)) {
             log.error("Campaign \"{}\" has a name that cannot be a folder name: no questions stored", c.name.value_or(""));
@@ -255,7 +255,7 @@ qb::Routine UpdateAPIManager::fetchMedium(std::string link, std::size_t maxBytes
     o.maxBodyBytes = maxBytes;
     o.totalTimeoutSeconds = mediaTimeoutSeconds;
     const auto sent = std::chrono::steady_clock::now();
-    auto req = qb::HttpClient::of(app()).send(std::move(o));
+    auto req = app().service<qb::HttpClient>().send(std::move(o));
     current_ = req;
     co_await qb::untilDone(req);
     current_.reset();
@@ -283,7 +283,7 @@ void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::T
     };
     ++storesInFlight_;
     // The Files copy: the worker may outlive this frame's objects, never the folder it writes to.
-    auto work = [f = qb::files(app()), body = std::move(body), picture = std::move(picture), path](std::stop_token) {
+    auto work = [f = app().service<qb::Files>(), body = std::move(body), picture = std::move(picture), path](std::stop_token) {
         Outcome o;
         std::vector<std::uint8_t> png;
         const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
@@ -348,7 +348,7 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
             log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
             ++mediaStats.failed;
         } else {
-            auto& f = qb::files(app());
+            auto& f = app().service<qb::Files>();
             if (!f.folderExists(folder)) {
                 log.info("Folder Not Found : {}", folder);
                 f.createFolders(folder);
@@ -374,7 +374,7 @@ qb::Routine UpdateAPIManager::downloadVideo(std::string link, std::string fileNa
         log.error("DownloadVideo error: {}", error);
         ++mediaStats.failed;
     } else {
-        auto& f = qb::files(app());
+        auto& f = app().service<qb::Files>();
         f.createFolders(folder);
         const std::string path = qb::Files::join(folder, fileName + ".mp4");
         if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
@@ -398,7 +398,7 @@ qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const Camp
             if (!folder) continue;
             for (const CharacterUpdateData& ch : c.characters) {
                 if (!hasText(ch.image)) continue;
-                qb::files(app()).createFolders(*folder);
+                app().service<qb::Files>().createFolders(*folder);
                 if (!hasText(ch.code)) break;
                 auto code = ParseCategoryCode(*ch.code);
                 if (!code || *code < 1 || *code > kMaxCharacterCode) {
@@ -418,7 +418,7 @@ qb::Routine UpdateAPIManager::DownloadCharacterImages(std::shared_ptr<const Camp
 qb::Routine UpdateAPIManager::DownloadUIImagesVideos(std::shared_ptr<const CampaignsUpdateData> catalogue) {
     if (!catalogue) co_return;
     if (!pathsSet_) SetAllFilesPath();
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     for (const CampaignData& c : catalogue->campaigns) {
         auto campaignDir = CampaignFolder(campaignsCommonMediaFolderPath, c.name);
         if (!campaignDir) continue;
@@ -499,7 +499,7 @@ void UpdateAPIManager::mirrorDropdowns() {
 }
 
 void UpdateAPIManager::FillDropDownValues() {
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     languageOptions.clear();
     languageValue = 0;
     auto* parser = UpdateDataParser::Instance();
@@ -555,7 +555,7 @@ void UpdateAPIManager::FillDropDownValues() {
 }
 
 void UpdateAPIManager::armNote(const char* lastKey, const char* key) {
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     if ((p.has(lastKey) && p.getText(lastKey) != p.getText(key)) || (!p.has(lastKey) && p.has(key))) {
         p.setText(lastKey, p.getText(key));
         p.save();
@@ -566,7 +566,7 @@ void UpdateAPIManager::armNote(const char* lastKey, const char* key) {
 }
 
 void UpdateAPIManager::CampaignSelectionChange() {
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     app().log().info("Pressing -> Previous Campaign : {}", p.getText(UpdateDataParser::kSelectedCampaign));
     if (campaignValue < 0 || campaignValue >= static_cast<int>(campaignOptions.size())) return;
     const std::string picked = campaignOptions[static_cast<std::size_t>(campaignValue)];
@@ -582,7 +582,7 @@ void UpdateAPIManager::CampaignSelectionChange() {
 
 void UpdateAPIManager::LanguageSelectionChange() {
     if (languageValue < 0 || languageValue >= static_cast<int>(languageOptions.size())) return;
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     const std::string picked = languageOptions[static_cast<std::size_t>(languageValue)];
     p.setText(UpdateDataParser::kSelectedLanguage, picked);
     p.save();
@@ -613,7 +613,7 @@ void UpdateAPIManager::DownloadingCompleted(bool success) {
     isDownloadingNow = false;
     UpdateDownloadProgress(1);
     UpdateDownloadProgress(0);
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     p.setText(UpdateDataParser::kDownloadStatus, UpdateDataParser::kSuccessful);
     p.save();
     downloadStatusTxt = screenText("downldFinishedTxt");
@@ -756,8 +756,8 @@ std::optional<Question> UpdateAPIManager::FillQuestion(const CampaignData& campa
 bool UpdateAPIManager::LoadCharacterImages() {
     auto* parser = UpdateDataParser::Instance();
     auto* loader = QuizLoader::Instance();
-    const std::string selected = qb::prefs(app()).getText("SelectedCampaignPrefs");
-    const std::string language = qb::prefs(app()).getText("SelectedLanguagePrefs");
+    const std::string selected = app().service<qb::Preferences>().getText("SelectedCampaignPrefs");
+    const std::string language = app().service<qb::Preferences>().getText("SelectedLanguagePrefs");
     if (!parser || !loader) return true;
     const CampaignData* campaign = nullptr;
     for (const auto& c : parser->campaignsUpdateData.campaigns)

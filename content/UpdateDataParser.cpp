@@ -41,7 +41,7 @@ void UpdateDataParser::onWake() {
         return;
     }
     object().keepAcrossLoads();
-    if (apiDownloadLink.empty()) apiDownloadLink = app().ext<ServerRequests>().campaignsLink();
+    if (apiDownloadLink.empty()) apiDownloadLink = app().service<ServerRequests>().campaignsLink();
     ScheduleReload();
 }
 
@@ -50,9 +50,9 @@ void UpdateDataParser::ScheduleReload() { startRoutine(CheckCampaignFile()); }
 // ---- Download ----------------------------------------------------------------------------------
 
 void UpdateDataParser::DownloadCampainsUpdData() {
-    if (!app().ext<qb::Reachability>().hasNetwork()) {
+    if (!app().service<qb::Reachability>().hasNetwork()) {
         app().log().warn("No network: the catalogue is not downloaded");
-        if (auto& show = app().ext<ContentLinks>().showInternetConnectionCanvas) show(true);
+        if (auto& show = app().service<ContentLinks>().showInternetConnectionCanvas) show(true);
         return;
     }
     // Two pipelines would wipe and write the same store together.
@@ -101,8 +101,8 @@ qb::json::Result<CampaignsUpdateData> UpdateDataParser::ReadCatalogue(std::strin
 qb::Routine UpdateDataParser::DownloadCampainUpdData(std::string link) {
     RunningFlag running(downloading_);
     auto& log = app().log();
-    auto& p = qb::prefs(app());
-    auto& links = app().ext<ContentLinks>();
+    auto& p = app().service<qb::Preferences>();
+    auto& links = app().service<ContentLinks>();
     auto* m = UpdateAPIManager::Instance();
     if (!m) {
         log.error("No content store manager: the catalogue is not downloaded");
@@ -131,7 +131,7 @@ qb::Routine UpdateDataParser::DownloadCampainUpdData(std::string link) {
     m->downloadStatusTxt = UITextHolder::Instance() ? UITextHolder::Instance()->GetUITextByIndentifier("downloadingUpdatesText") : "";
     m->downloadStatusShown = true;
     m->isDownloadingNow = true;
-    auto req = qb::HttpClient::of(app()).send(std::move(get));
+    auto req = app().service<qb::HttpClient>().send(std::move(get));
     co_await qb::untilDone(req);
     if (managerGone()) co_return;
 
@@ -157,7 +157,7 @@ qb::Routine UpdateDataParser::DownloadCampainUpdData(std::string link) {
     }
     // The raw reply is kept once it is known to be a catalogue, so a failed fetch leaves the
     // store exactly as it was.
-    qb::files(app()).writeText(m->allApiFilePath + "_Full", text);
+    app().service<qb::Files>().writeText(m->allApiFilePath + "_Full", text);
     campaignsUpdateData = std::move(read.value);
     FilterCampaigns(campaignsUpdateData, links.distributionModel, links.gameNameForAPIServer);
 
@@ -254,7 +254,7 @@ void UpdateDataParser::SetToDefault() {
 }
 
 void UpdateDataParser::DeleteSelectedCampaignAndLangPrefs() {
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     for (const char* key : {kSelectedCampaign, kSelectedLanguage, kLastSelectedCampaign, kLastSelectedLanguage})
         p.remove(key);
     p.save();
@@ -264,7 +264,7 @@ void UpdateDataParser::DeleteAllDownloadedFiles() {
     auto* m = UpdateAPIManager::Instance();
     if (m) {
         if (m->allApiFilePath.empty()) m->SetAllFilesPath();
-        auto& f = qb::files(app());
+        auto& f = app().service<qb::Files>();
         auto& log = app().log();
         for (const std::string* file : {&m->campaignNamesFilePath, &m->allApiFilePath})
             if (f.exists(*file) && !f.deleteFile(*file)) log.error("The store's file {} cannot be deleted", *file);
@@ -295,14 +295,14 @@ void UpdateDataParser::SaveDownloadedCampaignDataLocally(std::string_view text) 
     auto* m = UpdateAPIManager::Instance();
     if (!m) return;
     if (m->allApiFilePath.empty()) m->SetAllFilesPath();
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     if (f.fileExists(m->allApiFilePath) && f.isReadOnly(m->allApiFilePath)) f.clearReadOnly(m->allApiFilePath);
     f.writeText(m->allApiFilePath, text);
 }
 
 void UpdateDataParser::SaveDefaultSelectedCampaignAndLanguagePrefs(const CampaignsUpdateData& catalogue) {
     if (catalogue.campaigns.empty()) return;
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     const CampaignData& first = catalogue.campaigns.front();
     p.setText(kSelectedCampaign, first.name.value_or(""));
     if (!first.translations.empty()) p.setText(kSelectedLanguage, first.translations.front().language.value_or(""));
@@ -324,7 +324,7 @@ int UpdateDataParser::CreateCampaignNamesFile() {
         }
         names[name] = c.id;
     }
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     f.createFolders(m->campaingsFileFolderPath);
     return f.writeText(m->campaignNamesFilePath, qb::json::writeCompact(names)) ? 1 : -1;
 }
@@ -333,7 +333,7 @@ int UpdateDataParser::GetCampaignIDByName(std::string_view name) {
     auto* m = UpdateAPIManager::Instance();
     if (!m) return -1;
     if (m->allApiFilePath.empty()) m->SetAllFilesPath();
-    auto& f = qb::files(app());
+    auto& f = app().service<qb::Files>();
     if (!f.fileExists(m->campaignNamesFilePath) && CreateCampaignNamesFile() != 1) return kDefaultCampaignId;
     auto text = f.readText(m->campaignNamesFilePath);
     if (!text) return -1;
@@ -358,9 +358,9 @@ int UpdateDataParser::GetCampaignIDByName(std::string_view name) {
 qb::Routine UpdateDataParser::CheckCampaignFile() {
     co_await qb::endOfFrame();
     auto* m = UpdateAPIManager::Instance();
-    auto& links = app().ext<ContentLinks>();
+    auto& links = app().service<ContentLinks>();
     if (m && m->allApiFilePath.empty()) m->SetAllFilesPath();
-    if (m && qb::files(app()).fileExists(m->allApiFilePath)) {
+    if (m && app().service<qb::Files>().fileExists(m->allApiFilePath)) {
         ReadDataFromDownloadedCampaignData();
     } else {
         app().log().error("Current Campaign Downloaded File Not Found!!! So Loading Default Campaign Data.");
@@ -372,8 +372,8 @@ qb::Routine UpdateDataParser::CheckCampaignFile() {
 
 void UpdateDataParser::ReadDataFromDownloadedCampaignData() {
     auto* m = UpdateAPIManager::Instance();
-    auto& f = qb::files(app());
-    auto& links = app().ext<ContentLinks>();
+    auto& f = app().service<qb::Files>();
+    auto& links = app().service<ContentLinks>();
     if (!m || !f.fileExists(m->allApiFilePath)) {
         app().log().error("No Campaign Found!!! So adding Campaign as default for campaign names");
         return;
@@ -400,7 +400,7 @@ void UpdateDataParser::ReadDataFromDownloadedCampaignData() {
 void UpdateDataParser::CheckCampaignPrefs() {
     const auto& campaigns = campaignsUpdateData.campaigns;
     if (campaigns.empty()) return;
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     const std::string selected = p.getText(kSelectedCampaign);
     auto current = std::find_if(campaigns.begin(), campaigns.end(),
                                 [&](const CampaignData& c) { return sameText(c.name, selected); });
@@ -429,7 +429,7 @@ void UpdateDataParser::CheckCampaignPrefs() {
 bool UpdateDataParser::IsCampaingInfoMissing() const {
     const auto& campaigns = campaignsUpdateData.campaigns;
     if (campaigns.empty()) return true;
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     const std::string selected = p.getText(kSelectedCampaign);
     for (const auto& c : campaigns)
         if (sameText(c.name, selected) && c.questions.empty()) return true;
@@ -439,7 +439,7 @@ bool UpdateDataParser::IsCampaingInfoMissing() const {
 std::string UpdateDataParser::CheckCampaignMissingData() const {
     const auto& campaigns = campaignsUpdateData.campaigns;
     if (campaigns.empty()) return kNoCampaignMessage;
-    auto& p = qb::prefs(app());
+    auto& p = app().service<qb::Preferences>();
     const std::string selected = p.getText(kSelectedCampaign);
     for (const auto& c : campaigns)
         if (sameText(c.name, selected) && c.questions.empty()) return kNoQuestionsMessage;

@@ -21,7 +21,7 @@ void ClientManager::onEnable() {
     Timer::timerFinished.add(*this, [this] { TimerFinish(); });
 }
 
-qb::RoomClient& ClientManager::client() const { return app().ext<qb::RoomClient>(); }
+qb::RoomClient& ClientManager::client() const { return app().service<qb::RoomClient>(); }
 
 void ClientManager::onStart() {
     MessageBus::Subscribe(*this, [this](const std::shared_ptr<RXMsg>& msg) {

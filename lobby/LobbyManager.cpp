@@ -45,7 +45,7 @@ void show(qb::SceneObject* o, bool on) {
 
 LobbyManager* LobbyManager::Instance() { return qb::instanceOf<LobbyManager>(); }
 
-qb::RoomClient& LobbyManager::client() const { return app().ext<qb::RoomClient>(); }
+qb::RoomClient& LobbyManager::client() const { return app().service<qb::RoomClient>(); }
 
 void LobbyManager::onWake() {
     qb::claimInstance(*this, qb::InstancePolicy::FirstWinsRemoveComponent);
@@ -60,7 +60,7 @@ void LobbyManager::onStart() {
 }
 
 void LobbyManager::onFrame() {
-    if (app().ext<qb::Input>().keyDown(qb::Key::Tab)) TabNavBtn();
+    if (app().service<qb::Input>().keyDown(qb::Key::Tab)) TabNavBtn();
     // The disconnect watchdog.
     auto& c = client();
     if (c.isConnected()) connectedOnce = true;
@@ -129,7 +129,7 @@ void LobbyManager::CheckForAPISubMenu() {
 }
 
 void LobbyManager::CreateNewRoom() {
-    if (!app().ext<qb::Reachability>().hasNetwork()) {
+    if (!app().service<qb::Reachability>().hasNetwork()) {
         ++refusedSubmits;
         app().log().error("Check Your Internet Connection");
         ShowHideInternetConnectionCanvas(true);
@@ -157,7 +157,7 @@ void LobbyManager::SaveNewUserData() {
     form.userName = m_PlayerName;
     form.userEmail = m_PlayerEmail;
     form.userDivision = m_PlayerDivision;
-    auto& prefs = qb::prefs(app());
+    auto& prefs = app().service<qb::Preferences>();
     prefs.setText("SavedRegFillData", form.ToJson());
     if (prefs.getInt("isInitialData") == 0) prefs.setInt("isInitialData", 1);
     prefs.save();
@@ -188,7 +188,7 @@ void LobbyManager::SetPlayerName(const std::string& name) {
 }
 
 void LobbyManager::CheckIfCanLoadUserRegData() {
-    auto& prefs = qb::prefs(app());
+    auto& prefs = app().service<qb::Preferences>();
     if (prefs.getInt("isInitialData") == 0) {
         ShowHideRegFillDataPopup(false);
         return;
@@ -204,7 +204,7 @@ void LobbyManager::ShowHideRegFillDataPopup(bool wanted) {
 void LobbyManager::UserRegistrationDataSelectionBtnClick(bool isExistingUser) {
     ShowHideRegFillDataPopup(false);
     if (!isExistingUser) return;
-    auto form = UserRegistrationData::Read(qb::prefs(app()).getText("SavedRegFillData"), &app().log());
+    auto form = UserRegistrationData::Read(app().service<qb::Preferences>().getText("SavedRegFillData"), &app().log());
     if (!form.ok()) return;
     if (playerNameInput) playerNameInput->setText(form.value.userName.value_or(""));
     if (emailInput) emailInput->setText(form.value.userEmail.value_or(""));
@@ -284,7 +284,7 @@ void LobbyManager::onRoomList(const std::vector<qb::RoomInfo>& rooms) { currentR
 
 // --- rooms ------------------------------------------------------------------------------------
 
-std::string LobbyManager::trimmedCampaign() const { return trim(qb::prefs(app()).getText("SelectedCampaignPrefs")); }
+std::string LobbyManager::trimmedCampaign() const { return trim(app().service<qb::Preferences>().getText("SelectedCampaignPrefs")); }
 
 std::optional<long> LobbyManager::roomNumber(const std::string& name) {
     const auto cut = name.rfind('_');

@@ -19,7 +19,7 @@ ServerManager* ServerManager::Instance() { return qb::instanceOf<ServerManager>(
 
 void ServerManager::onWake() { qb::claimInstance(*this, qb::InstancePolicy::FirstWinsRemoveComponent); }
 
-qb::RoomClient& ServerManager::client() const { return app().ext<qb::RoomClient>(); }
+qb::RoomClient& ServerManager::client() const { return app().service<qb::RoomClient>(); }
 
 void ServerManager::onStart() {
     MessageBus::Subscribe(*this, [this](const std::shared_ptr<RXMsg>& msg) {
@@ -208,5 +208,5 @@ void ServerManager::PostReportData() {
     auto& o = app().createObject("PostReportData");
     auto& ctrl = o.add<PostDataCtrl>();
     ctrl.CreateUserReports();
-    ctrl.POST(sendLinkReport.empty() ? app().ext<ServerRequests>().sessionResultLink() : sendLinkReport);
+    ctrl.POST(sendLinkReport.empty() ? app().service<ServerRequests>().sessionResultLink() : sendLinkReport);
 }

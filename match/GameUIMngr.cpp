@@ -38,7 +38,7 @@ void GameUIMngr::onStart() {
 }
 
 void GameUIMngr::onFrame() {
-    if (app().ext<qb::Input>().keyDown(qb::Key::Escape)) GoBackToRegistration();
+    if (app().service<qb::Input>().keyDown(qb::Key::Escape)) GoBackToRegistration();
 }
 
 qb::SceneObject* GameUIMngr::NumbersParent() {

@@ -8,6 +8,6 @@ struct MatchNetworkSlot {
 };
 }  // namespace
 
-MatchNetwork* MatchNetwork::Of(qb::App& app) { return app.ext<MatchNetworkSlot>().network; }
+MatchNetwork* MatchNetwork::Of(qb::App& app) { return app.service<MatchNetworkSlot>().network; }
 
-void MatchNetwork::Set(qb::App& app, MatchNetwork* network) { app.ext<MatchNetworkSlot>().network = network; }
+void MatchNetwork::Set(qb::App& app, MatchNetwork* network) { app.service<MatchNetworkSlot>().network = network; }

@@ -279,7 +279,7 @@ void QuizMngr::ShowQuestion(const QuestionRecvFormat& selector) {
 
 void QuizMngr::CheckQuestionImageVideo(const Question& q) {
     bool video = false;
-    if (q.videoPath && !q.videoPath->empty() && qb::files(app()).fileExists(*q.videoPath)) {
+    if (q.videoPath && !q.videoPath->empty() && app().service<qb::Files>().fileExists(*q.videoPath)) {
         auto* store = UpdateAPIManager::Instance();
         // Only the store's own question videos are opened; a path from a file could point anywhere.
         if (store && !store->questionVideosPath.empty() && isInside(*q.videoPath, store->questionVideosPath)) {

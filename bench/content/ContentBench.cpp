@@ -102,7 +102,7 @@ void BM_Pipeline_SampleCatalogue(benchmark::State& state) {
         });
         auto t0 = Clock::now();
         std::vector<double> stepAt(27, 0);
-        app.ext<ContentLinks>().onDownloadStep = [&](int n) {
+        app.service<ContentLinks>().onDownloadStep = [&](int n) {
             stepAt[static_cast<std::size_t>(n)] = std::chrono::duration<double>(Clock::now() - t0).count();
         };
         t0 = Clock::now();

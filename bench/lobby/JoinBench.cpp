@@ -72,10 +72,10 @@ int main() {
         qb::AppOptions ao;
         ao.consoleLogLevel = "off";
         auto& app = sim.addApp("P" + std::to_string(i), ao);
-        app.ext<qb::Reachability>().setMode(qb::ReachabilityMode::Always);
-        auto& links = app.ext<qb::wire::ServiceLinks>();
+        app.service<qb::Reachability>().setMode(qb::ReachabilityMode::Always);
+        auto& links = app.service<qb::wire::ServiceLinks>();
         links.port = static_cast<std::uint16_t>(port);
-        qb::prefs(app).setText("SelectedCampaignPrefs", "Bench");
+        app.service<qb::Preferences>().setText("SelectedCampaignPrefs", "Bench");
         qb::LobbySceneOptions lo;
         lo.appSettings.appId = "quizbingo-bench";
         lo.maxAllowedPlayers = kRoomSize;
@@ -97,12 +97,12 @@ int main() {
             if (!test(p)) return false;
         return true;
     };
-    if (!sim.run(120, kDt, [&] { return all([](Player& p) { return p.app->ext<qb::RoomClient>().inLobby(); }); }) ||
+    if (!sim.run(120, kDt, [&] { return all([](Player& p) { return p.app->service<qb::RoomClient>().inLobby(); }); }) ||
         !sim.run(10, kDt, [&] { return all([](Player& p) { return p.lobby.registrationCanvas->activeInHierarchy(); }); })) {
         int inLobby = 0, ready = 0;
         for (auto& p : players) {
-            inLobby += p.app->ext<qb::RoomClient>().inLobby() ? 1 : 0;
-            ready += p.app->ext<qb::RoomClient>().isReady() ? 1 : 0;
+            inLobby += p.app->service<qb::RoomClient>().inLobby() ? 1 : 0;
+            ready += p.app->service<qb::RoomClient>().isReady() ? 1 : 0;
         }
         std::fprintf(stderr, "join bench: not every player reached the sign-up form (%d in the lobby, %d ready)\n",
                      inLobby, ready);
@@ -126,7 +126,7 @@ int main() {
     int submits = 0;
     auto step = [&] {
         for (auto& p : players) {
-            auto& c = p.app->ext<qb::RoomClient>();
+            auto& c = p.app->service<qb::RoomClient>();
             if (!c.inRoom() && c.isReady() && !p.lobby.lobby->regBtnPressed && p.lobby.submit->isInteractable()) {
                 p.app->callInto([&] { p.lobby.submit->press(); });
                 ++submits;

@@ -131,8 +131,6 @@ HttpClient::~HttpClient() {
     if (multi_) curl_multi_cleanup(multiOf(multi_));
 }
 
-HttpClient& HttpClient::of(App& app) { return app.service<HttpClient>(); }
-
 std::shared_ptr<HttpRequest> HttpClient::get(std::string url, std::vector<HttpHeader> headers) {
     HttpRequestOptions o;
     o.url = std::move(url);

@@ -37,9 +37,6 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // To be removed once game code uses app.service<HttpClient>(): the old way to the App's HTTP client.
-    static HttpClient& of(App& app);
-
     const HttpSettings& settings() const { return settings_; }
     void setSettings(const HttpSettings& s) { settings_ = s; }  // for requests made from now on
     void setLogger(std::shared_ptr<spdlog::logger> log) { log_ = std::move(log); }

@@ -42,8 +42,6 @@ Color withAlpha(Color c, float k) { return {c.r, c.g, c.b, c.a * k}; }
 
 Renderer::Renderer(App& app) : app_(app) {}
 
-Renderer& Renderer::of(App& app) { return app.service<Renderer>(); }
-
 void Renderer::ensureHook() {
     if (hook_) return;
     hook_ = app_.addHook(Phase::Draw, [this] { drawPhase(); });

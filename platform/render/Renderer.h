@@ -27,8 +27,6 @@ class TextGenerator;
 class Renderer {
 public:
     explicit Renderer(App& app);
-    // To be removed once game code uses app.service<Renderer>(): the old way to the App's renderer.
-    static Renderer& of(App& app);
 
     // Draws the current tree and returns the picture (valid until the next draw).
     const Texture& drawFrame();

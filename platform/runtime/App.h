@@ -150,8 +150,6 @@ public:
     // with (App&) or (), destroyed with the App (the newest first, after every object).
     template <class T> T& service() { return services_.template get<T>(); }
     template <class T> bool hasService() const { return services_.template has<T>(); }
-    // To be removed: the old name of service(), kept while game code still calls it.
-    template <class T> T& ext() { return service<T>(); }
 
     // Singletons.
     // In a component's onWake: returns true when this copy is (now) the instance.

@@ -20,9 +20,6 @@ public:
     MessageBroker(const MessageBroker&) = delete;
     MessageBroker& operator=(const MessageBroker&) = delete;
 
-    // To be removed once game code uses app.service<MessageBroker>(): the old way to the App's broker.
-    static MessageBroker& of(App& app) { return app.service<MessageBroker>(); }
-
     template <class T> void publish(const T& message) {
         if (auto* s = find<T>()) s->emit(message);
     }

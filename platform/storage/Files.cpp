@@ -291,6 +291,5 @@ bool Files::clearReadOnly(std::string_view pathText) const {
     return true;
 }
 
-Files& files(App& app) { return app.service<Files>(); }
 
 }  // namespace qb

@@ -74,8 +74,4 @@ private:
     std::shared_ptr<spdlog::logger> log_;
 };
 
-// The App's file access (made on first use).
-// To be removed once game code uses app.service<Files>(): the old way to the App's files.
-Files& files(App& app);
-
 }  // namespace qb

@@ -365,6 +365,5 @@ bool Preferences::save() {
     return true;
 }
 
-Preferences& prefs(App& app) { return app.service<Preferences>(); }
 
 }  // namespace qb

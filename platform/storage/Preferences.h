@@ -79,8 +79,4 @@ private:
     bool inUseElsewhere_ = false;
 };
 
-// The App's preferences (made on first use).
-// To be removed once game code uses app.service<Preferences>(): the old way to the App's preferences.
-Preferences& prefs(App& app);
-
 }  // namespace qb

@@ -49,8 +49,6 @@ void collectHits(SceneObject& o, Vec2 p, bool blocking, std::vector<Graphic*>& o
 
 }  // namespace
 
-EventSystem& EventSystem::of(App& app) { return app.service<EventSystem>(); }
-
 EventSystem::EventSystem(App& app) : app_(app) {
     app.service<Input>();  // its frame starts before this system reads it
     app.addHook(Phase::Input, [this] { process(); });

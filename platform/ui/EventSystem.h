@@ -28,8 +28,6 @@ class Selectable;
 class EventSystem {
 public:
     explicit EventSystem(App& app);
-    // To be removed once game code uses app.service<EventSystem>(): the old way to the App's event system.
-    static EventSystem& of(App& app);
 
     SceneObject* selected() const;
     void setSelected(SceneObject* o);

@@ -26,7 +26,7 @@ struct Screen : ::testing::Test {
         return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     }
     void click(const qb::SceneObject& o) {
-        app.ext<qb::Input>().click(centre(o));
+        app.service<qb::Input>().click(centre(o));
         app.step(0.02);
     }
     bool runUntil(const std::function<bool()>& done, double seconds = 120) {
@@ -45,7 +45,7 @@ TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
     // Every cell is the topmost thing at its centre: nothing of the screen lies over the ticket.
     for (auto* cell : s.cells) {
-        auto* hit = qb::EventSystem::of(app).raycast(centre(cell->object()));
+        auto* hit = app.service<qb::EventSystem>().raycast(centre(cell->object()));
         ASSERT_NE(hit, nullptr) << cell->object().name();
         EXPECT_TRUE(&hit->object() == &cell->object() || hit->object().isDescendantOf(cell->object()))
             << cell->object().name() << " is covered by " << hit->object().name();

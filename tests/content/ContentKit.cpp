@@ -115,9 +115,9 @@ Client::Client(const std::string& dataDir, const std::string& baseUrl, ClientOpt
     app_ = std::make_unique<App>(ao);
     scope_ = new App::Scope(*app_);
     app_->captureLog();
-    app_->ext<ServerRequests>().setBaseAddress(baseUrl);
-    app_->ext<Reachability>().setMode(options.offline ? ReachabilityMode::Never : ReachabilityMode::Always);
-    auto& links = app_->ext<ContentLinks>();
+    app_->service<ServerRequests>().setBaseAddress(baseUrl);
+    app_->service<Reachability>().setMode(options.offline ? ReachabilityMode::Never : ReachabilityMode::Always);
+    auto& links = app_->service<ContentLinks>();
     links.connectToMasterServer = [this] { ++connects; };
     UpdateDataParser::onUpdateFinished.in(*app_).add([this](bool ok, const std::string& reply) {
         ++finishedEvents;
@@ -146,7 +146,7 @@ AutoUpdateFromApiCtrl* Client::launchCheck() { return app_->findComponent<AutoUp
 bool Client::runUntil(const std::function<bool()>& done, double seconds) {
     const double end = app_->time() + seconds;
     const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto& http = HttpClient::of(*app_);
+    auto& http = app_->service<HttpClient>();
     while (app_->time() < end && std::chrono::steady_clock::now() < wallEnd) {
         if (done()) return true;
         // The server and the workers that store the media run in real time: frames wait for them.

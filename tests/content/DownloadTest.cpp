@@ -65,14 +65,14 @@ TEST(CatalogueDownload, WritesTheStoreStepByStep) {
     Site site;
     TempDir data;
     Client c(data.str(), site.url());
-    auto& p = qb::prefs(c.app());
+    auto& p = c.app().service<qb::Preferences>();
     p.setText("SelectedCampaignPrefs", "Beta");
     p.setText("SelectedLanguagePrefs", "en");
     p.setText("LastSelectedCampaignPrefs", "Beta");
     p.save();
     std::vector<int> steps;
     std::vector<Snapshot> seen;
-    c.app().ext<ContentLinks>().onDownloadStep = [&](int n) {
+    c.app().service<ContentLinks>().onDownloadStep = [&](int n) {
         steps.push_back(n);
         Snapshot s{p.getText("DownloadStatus"), p.getText("SelectedCampaignPrefs"), p.getText("SelectedLanguagePrefs"),
                    c.manager().downloadProgress};
@@ -173,10 +173,10 @@ TEST(CatalogueDownload, AFailedFetchLeavesTheStoreAlone) {
         }
         tc.arrange(site);
         Client c(data.str(), tc.base.empty() ? site.url() : tc.base);
-        const std::string status = qb::prefs(c.app()).getText("DownloadStatus");
+        const std::string status = c.app().service<qb::Preferences>().getText("DownloadStatus");
         ASSERT_TRUE(c.download());
         EXPECT_EQ(treeOf(c.store()), before);
-        EXPECT_EQ(qb::prefs(c.app()).getText("DownloadStatus"), status);
+        EXPECT_EQ(c.app().service<qb::Preferences>().getText("DownloadStatus"), status);
         EXPECT_EQ(c.finishedEvents, 1);
         EXPECT_FALSE(c.lastSuccess);
         EXPECT_EQ(c.lastReply, "");
@@ -193,7 +193,7 @@ TEST(CatalogueDownload, NoCampaignKeptWipesTheStore) {
     TempDir data;
     Client c(data.str(), site.url());
     ASSERT_TRUE(c.download());
-    c.app().ext<ContentLinks>().gameNameForAPIServer = "Another Game";
+    c.app().service<ContentLinks>().gameNameForAPIServer = "Another Game";
     ASSERT_TRUE(c.download());
     EXPECT_FALSE(c.lastSuccess);
     EXPECT_EQ(c.lastReply, "");
@@ -201,7 +201,7 @@ TEST(CatalogueDownload, NoCampaignKeptWipesTheStore) {
     std::vector<std::string> left;
     for (auto& [k, v] : tree) left.push_back(k);
     EXPECT_EQ(left, (std::vector<std::string>{"api_json_Full"}));
-    auto& p = qb::prefs(c.app());
+    auto& p = c.app().service<qb::Preferences>();
     EXPECT_EQ(p.getText("DownloadStatus"), "Successful");
     EXPECT_FALSE(p.has("SelectedCampaignPrefs"));
     EXPECT_FALSE(p.has("SelectedLanguagePrefs"));
@@ -216,7 +216,7 @@ TEST(CatalogueDownload, OfflineSendsNothing) {
     TempDir data;
     Client c(data.str(), site.url(), {.offline = true});
     bool panel = false;
-    c.app().ext<ContentLinks>().showInternetConnectionCanvas = [&](bool on) { panel = on; };
+    c.app().service<ContentLinks>().showInternetConnectionCanvas = [&](bool on) { panel = on; };
     c.parser().DownloadCampainsUpdData();
     c.run(5);
     EXPECT_TRUE(panel);
@@ -251,8 +251,8 @@ TEST(CatalogueDownload, AWrongTypedCampaignLosesOnlyItself) {
     ASSERT_EQ(c.parser().campaignsUpdateData.campaigns.size(), 1u);
     EXPECT_EQ(c.parser().campaignsUpdateData.campaigns[0].name, "Beta");
     EXPECT_TRUE(c.app().captureLog().contains("Campaign \"Alpha\" of the catalogue is left out"));
-    EXPECT_TRUE(qb::files(c.app()).fileExists(c.store() + "/Questions/Beta/en/Question.json"));
-    EXPECT_EQ(qb::prefs(c.app()).getText("SelectedCampaignPrefs"), "Beta");
+    EXPECT_TRUE(c.app().service<qb::Files>().fileExists(c.store() + "/Questions/Beta/en/Question.json"));
+    EXPECT_EQ(c.app().service<qb::Preferences>().getText("SelectedCampaignPrefs"), "Beta");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         });
     } else {
         const int step = std::stoi(at);
-        c.app().ext<ContentLinks>().onDownloadStep = [step](int n) {
+        c.app().service<ContentLinks>().onDownloadStep = [step](int n) {
             if (n == step) std::raise(SIGKILL);
         };
     }

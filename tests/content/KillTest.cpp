@@ -66,7 +66,7 @@ TEST_P(KilledDownload, TheNextStartCompletesIt) {
     Client next(data.str(), site.url(), {.launchCheck = true});
     // Killed before the end event only: the store is complete and says so.
     const bool finished = GetParam() == "26";
-    EXPECT_EQ(qb::prefs(next.app()).getText("DownloadStatus"), finished ? "Successful" : "Downloading");
+    EXPECT_EQ(next.app().service<qb::Preferences>().getText("DownloadStatus"), finished ? "Successful" : "Downloading");
     EXPECT_EQ(next.parser().needToCheckAPIData, !finished);  // the sign-up stays blocked
     ASSERT_TRUE(next.runUntil([&] { return next.launchCheck()->closedCount > 0 && !next.parser().downloadRunning(); }));
     EXPECT_EQ(next.finishedEvents, finished ? 0 : 1);

@@ -44,7 +44,7 @@ TEST(LaunchCheck, DownloadsOnlyANewChangedOrUnfinishedCatalogue) {
         ASSERT_TRUE(launch(c));
         EXPECT_EQ(c.finishedEvents, 1);  // the first start downloads
         EXPECT_TRUE(c.lastSuccess);
-        EXPECT_EQ(qb::prefs(c.app()).getText("CurApiJsonHashSum"), qb::md5Hex(c.lastReply));
+        EXPECT_EQ(c.app().service<qb::Preferences>().getText("CurApiJsonHashSum"), qb::md5Hex(c.lastReply));
         EXPECT_FALSE(c.launchCheck()->canvasShown);
         EXPECT_EQ(c.connects, 1);
     }
@@ -58,10 +58,10 @@ TEST(LaunchCheck, DownloadsOnlyANewChangedOrUnfinishedCatalogue) {
     EXPECT_EQ(catalogueRequests(site), 3u);
     {
         Client c(data.str(), site.url(), {.launchCheck = true});
-        qb::prefs(c.app()).setText("DownloadStatus", "Downloading");  // left by a killed download
+        c.app().service<qb::Preferences>().setText("DownloadStatus", "Downloading");  // left by a killed download
         ASSERT_TRUE(launch(c));
         EXPECT_EQ(c.finishedEvents, 1);
-        EXPECT_EQ(qb::prefs(c.app()).getText("DownloadStatus"), "Successful");
+        EXPECT_EQ(c.app().service<qb::Preferences>().getText("DownloadStatus"), "Successful");
     }
     auto served = qb::test::readFile(site.root() / "api/v1/campaigns.json");
     site.setCatalogue(served.substr(0, served.size() - 1) + " }");  // one character more
@@ -81,7 +81,7 @@ TEST(LaunchCheck, OfflineTheScreenClosesAndTheLobbyConnects) {
     EXPECT_EQ(c.finishedEvents, 0);
     EXPECT_EQ(c.connects, 1);
     EXPECT_FALSE(c.launchCheck()->canvasShown);
-    EXPECT_FALSE(qb::prefs(c.app()).has("CurApiJsonHashSum"));
+    EXPECT_FALSE(c.app().service<qb::Preferences>().has("CurApiJsonHashSum"));
 }
 
 TEST(LaunchCheck, AFailedFetchOffersRetryAndRestart) {

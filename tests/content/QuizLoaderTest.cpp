@@ -79,7 +79,7 @@ struct Loader : ::testing::Test {
     UpdateDataParser& parser = managers.add<UpdateDataParser>();
     QuizLoader& loader = app.createObject("QuizLoader").add<QuizLoader>();
     qb::LogCapture& log = app.captureLog();
-    qb::Files& files = qb::files(app);
+    qb::Files& files = app.service<qb::Files>();
 
     Loader() {
         loader.categoryTextureRef = QuizLoader::LoadBuiltInPictures(app);
@@ -87,7 +87,7 @@ struct Loader : ::testing::Test {
         select("Dravani");
     }
     void select(const std::string& campaignName) {
-        auto& prefs = qb::prefs(app);
+        auto& prefs = app.service<qb::Preferences>();
         prefs.setText("SelectedCampaignPrefs", campaignName);
         prefs.setText("SelectedLanguagePrefs", "en");
     }

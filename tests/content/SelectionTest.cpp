@@ -34,7 +34,7 @@ struct Stored {
     explicit Stored(bool arComplete = false) : site(catalogue(arComplete)) {
         { Client first(data.str(), site.url()); EXPECT_TRUE(first.download()); }
         c = std::make_unique<Client>(data.str(), site.url());
-        auto& links = c->app().ext<ContentLinks>();
+        auto& links = c->app().service<ContentLinks>();
         links.readQuestionData = [this] { seen.push_back("reload " + campaign() + "/" + language()); };
         UpdateAPIManager::onCampaignChanged.in(c->app()).add(
             [this](const std::string& n) { seen.push_back("campaign " + n + " " + campaign() + "/" + language()); });
@@ -43,7 +43,7 @@ struct Stored {
         c->app().step(0.02);
         seen.clear();
     }
-    qb::Preferences& prefs() { return qb::prefs(c->app()); }
+    qb::Preferences& prefs() { return c->app().service<qb::Preferences>(); }
     std::string campaign() { return prefs().getText("SelectedCampaignPrefs"); }
     std::string language() { return prefs().getText("SelectedLanguagePrefs"); }
     UpdateAPIManager& m() { return c->manager(); }
@@ -163,12 +163,12 @@ TEST(MissingContent, EachConditionHasItsMessage) {
         EXPECT_FALSE(c.parser().needToCheckAPIData);
         EXPECT_FALSE(c.manager().apiAlertSignShown);
         EXPECT_EQ(c.manager().campaignErrorMsgTxt, "");
-        qb::prefs(c.app()).setText("DownloadStatus", "Downloading");
+        c.app().service<qb::Preferences>().setText("DownloadStatus", "Downloading");
         c.parser().ScheduleReload();
         c.app().step(0.02);
         EXPECT_TRUE(c.parser().needToCheckAPIData);
         EXPECT_EQ(c.manager().campaignErrorMsgTxt, UpdateDataParser::kDownloadingMessage);
-        qb::prefs(c.app()).setText("DownloadStatus", "Successful");
+        c.app().service<qb::Preferences>().setText("DownloadStatus", "Successful");
         c.parser().campaignsUpdateData.campaigns[0].questions.clear();
         c.parser().CheckCampaignMissingData_And_ShowAlert();
         EXPECT_EQ(c.manager().campaignErrorMsgTxt, UpdateDataParser::kNoQuestionsMessage);
@@ -187,7 +187,7 @@ TEST(MissingContent, AReloadedSceneReloadsOnTheSurvivor) {
     Client c(data.str(), site.url());
     ASSERT_TRUE(c.download());
     int reloads = 0;
-    c.app().ext<ContentLinks>().readQuestionData = [&] { ++reloads; };
+    c.app().service<ContentLinks>().readQuestionData = [&] { ++reloads; };
     auto* parser = UpdateDataParser::Instance();
     c.app().reloadScene();
     c.app().step(0.02);  // the scene loads at this frame's end

@@ -56,7 +56,7 @@ TEST(ContentStore, CampaignIdByName) {
     auto& parser = c.parser();
     // No catalogue at all: the built-in campaign's id.
     EXPECT_EQ(parser.GetCampaignIDByName("Alpha"), 6);
-    EXPECT_FALSE(qb::files(c.app()).fileExists(c.manager().campaignNamesFilePath));
+    EXPECT_FALSE(c.app().service<qb::Files>().fileExists(c.manager().campaignNamesFilePath));
 
     parser.campaignsUpdateData = catalogueOf(qb::test::kitCatalogue());
     const std::vector<std::pair<std::string, int>> table = {{"Alpha", 6}, {"Beta", 9}, {"Gamma", 12}, {"alpha", -1}, {"", -1}};
@@ -111,7 +111,7 @@ TEST(ContentStore, TextTipsAndQuestionFiles) {
     EXPECT_FALSE(std::filesystem::exists(c.store() + "/TextTips/Beta/ru"));
     EXPECT_EQ(qb::test::readFile(c.store() + "/TextTips/Gamma/en/TextTips.json"), "{\n  \"textTipData\": []\n}");
 
-    qb::prefs(c.app()).setText("SelectedLanguagePrefs", "en");
+    c.app().service<qb::Preferences>().setText("SelectedLanguagePrefs", "en");
     await(c, c.manager().SaveQuestionsToJsonFile(std::make_shared<const CampaignsUpdateData>(cat), false));
     auto quiz = Quiz::Read(qb::test::readFile(c.store() + "/Questions/Alpha/en/Question.json"));
     ASSERT_TRUE(quiz.ok());
@@ -149,7 +149,7 @@ TEST(ContentStore, TheWipeKeepsWhatItKeeps) {
     TempDir data;
     Client c(data.str(), site.url());
     ASSERT_TRUE(c.download());
-    auto& p = qb::prefs(c.app());
+    auto& p = c.app().service<qb::Preferences>();
     p.setText("CurApiJsonHashSum", "0123456789abcdef0123456789abcdef");
     p.setText("LastSelectedLanguagePrefs", "en");
     qb::test::writeFile(c.store() + "/TermsAndConditions/en.txt", "terms");

@@ -19,8 +19,8 @@ Peer& Peers::add(const std::string& name, const PeerOptions& o) {
     ao.consoleLogLevel = "off";
     p->app = &sim.addApp(name, ao);
     p->log = &p->app->captureLog();
-    p->app->ext<qb::Reachability>().setMode(o.reachable ? qb::ReachabilityMode::Always : qb::ReachabilityMode::Never);
-    auto& prefs = qb::prefs(*p->app);
+    p->app->service<qb::Reachability>().setMode(o.reachable ? qb::ReachabilityMode::Always : qb::ReachabilityMode::Never);
+    auto& prefs = p->app->service<qb::Preferences>();
     prefs.setText("SelectedCampaignPrefs", o.campaign);
     prefs.setText("SelectedLanguagePrefs", "en");
     qb::LobbySceneOptions lo;
@@ -37,7 +37,7 @@ Peer& Peers::add(const std::string& name, const PeerOptions& o) {
         if (auto* lobby = a.findComponent<LobbyManager>(true)) lobby->campaignID = [id] { return id; };
     });
     p->app->loadScene(0);
-    p->client = &p->app->ext<qb::RoomClient>();
+    p->client = &p->app->service<qb::RoomClient>();
     p->lobby = qb::FindLobbyScene(*p->app);
     p->match = qb::FindMatchScene(*p->app);
     peers.push_back(std::move(p));

@@ -60,7 +60,7 @@ struct Fixture {
           }}) {
         qb::App::Scope scope(app);
         app.captureLog();
-        auto& prefs = qb::prefs(app);
+        auto& prefs = app.service<qb::Preferences>();
         prefs.setText("SelectedCampaignPrefs", "Alpha");
         prefs.setText("SelectedLanguagePrefs", "");
         auto& managers = app.createObject("Managers");
@@ -169,7 +169,7 @@ TEST(Report, WithoutRecordsOrClientManagerOrCampaign) {
     {
         Fixture f;
         auto& log = f.app.captureLog();
-        qb::prefs(f.app).remove("SelectedCampaignPrefs");
+        f.app.service<qb::Preferences>().remove("SelectedCampaignPrefs");
         f.app.callInto([&] {
             f.ctrl->CreateUserReports();
             f.ctrl->POST("http://127.0.0.1:9/api/v1/session_result");

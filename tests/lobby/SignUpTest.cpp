@@ -51,7 +51,7 @@ TEST(Splash, GivesWayToTheFormAfterFourSecondsAndOffersTheStoredFormHalfASecondL
     for (const auto& c : cases) {
         Peers s;
         Peer& p = s.add("Ann");
-        auto& prefs = qb::prefs(*p.app);
+        auto& prefs = p.app->service<qb::Preferences>();
         prefs.setInt("isInitialData", c.initial);
         prefs.setText("SavedRegFillData", c.stored);
         p.lobby.lobby->updateMenuBusy = [busy = c.menuBusy] { return busy; };
@@ -112,7 +112,7 @@ TEST(SignUpForm, SubmitStoresTheFormSetsTheNickNameAndBuildsThePlayer) {
     auto& watcher = p.app->createObject("Watcher").add<NewUserWatcher>();
     ASSERT_TRUE(s.connectAll()) << [&] { std::string o; for (auto& l : p.log->lines()) o += l.text + "\n"; return o + qb::toString(p.client->state()); }();
     ASSERT_TRUE(s.signUp(p, "Ann_Marie", "ann@example.org", "North"));
-    auto& prefs = qb::prefs(*p.app);
+    auto& prefs = p.app->service<qb::Preferences>();
     EXPECT_EQ(prefs.getText("SavedRegFillData"),
               R"({"userName":"Ann_Marie","userEmail":"ann@example.org","userAge":null,"userDivision":"North"})");
     EXPECT_EQ(prefs.getInt("isInitialData"), 1);
@@ -143,7 +143,7 @@ TEST(SignUpForm, OfflineOrMissingContentRefusesTheSubmitAndStoresNothing) {
         ASSERT_TRUE(s.signUp(p, "Ann", "ann@example.org", "North"));
         EXPECT_TRUE(p.lobby.lobby->noInternetPanel->activeSelf());
         EXPECT_TRUE(p.log->contains("Check Your Internet Connection"));
-        EXPECT_FALSE(qb::prefs(*p.app).has("SavedRegFillData"));
+        EXPECT_FALSE(p.app->service<qb::Preferences>().has("SavedRegFillData"));
         EXPECT_FALSE(p.lobby.lobby->regBtnPressed);
         EXPECT_EQ(p.client->nickName(), "");
         p.lobby.lobby->ShowHideInternetConnectionCanvas(false);
@@ -161,7 +161,7 @@ TEST(SignUpForm, OfflineOrMissingContentRefusesTheSubmitAndStoresNothing) {
         EXPECT_TRUE(p.lobby.lobby->dataMissingAlert->activeSelf());
         s.sim.run(0.2);
         EXPECT_FALSE(p.lobby.lobby->dataMissingAlert->activeSelf());
-        EXPECT_FALSE(qb::prefs(*p.app).has("SavedRegFillData"));
+        EXPECT_FALSE(p.app->service<qb::Preferences>().has("SavedRegFillData"));
         EXPECT_FALSE(p.lobby.lobby->regBtnPressed);
         s.frames(2);
         EXPECT_TRUE(p.lobby.submit->interactable()) << "the form is unchanged and may be sent again";
@@ -171,7 +171,7 @@ TEST(SignUpForm, OfflineOrMissingContentRefusesTheSubmitAndStoresNothing) {
 TEST(SignUpForm, AcceptingTheStoredFormFillsTheFieldsAndTicksTheConsent) {
     Peers s;
     Peer& p = s.add("Ann");
-    qb::prefs(*p.app).setText("SavedRegFillData",
+    p.app->service<qb::Preferences>().setText("SavedRegFillData",
                               R"({"userName":"Bo","userEmail":"bo@example.org","userAge":"33","userDivision":"East"})");
     p.app->callInto([&] { p.lobby.lobby->UserRegistrationDataSelectionBtnClick(true); });
     EXPECT_EQ(p.lobby.name->text(), "Bo");
@@ -181,7 +181,7 @@ TEST(SignUpForm, AcceptingTheStoredFormFillsTheFieldsAndTicksTheConsent) {
     EXPECT_TRUE(p.lobby.consent->isGDRPSelected);
     EXPECT_FALSE(p.lobby.lobby->registrationDataFillPopup->activeSelf());
     // A broken stored form leaves the fields as they are.
-    qb::prefs(*p.app).setText("SavedRegFillData", "{broken");
+    p.app->service<qb::Preferences>().setText("SavedRegFillData", "{broken");
     p.app->callInto([&] { p.lobby.lobby->UserRegistrationDataSelectionBtnClick(true); });
     EXPECT_EQ(p.lobby.name->text(), "Bo");
 }
@@ -190,7 +190,7 @@ TEST(SignUpForm, TabStepsNameEmailDivisionAndBackToName) {
     Peers s;
     Peer& p = s.add("Ann");
     s.sim.run(4.6);  // the form is shown
-    auto& input = p.app->ext<qb::Input>();
+    auto& input = p.app->service<qb::Input>();
     input.tapKey(qb::Key::Tab);
     s.frames(1);
     EXPECT_FALSE(p.lobby.name->isFocused()) << "with nothing focused Tab does nothing";

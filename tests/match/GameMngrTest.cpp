@@ -381,7 +381,7 @@ TEST(LoopLeave, EscapeTwiceWhileTheServiceLeavesStartsOneLeaveThenTheSceneLoadsA
     int builds = 0;
     matchtest::AddMatchScene(app, {.viewId = 0}, [&](const matchtest::MatchScene&) { ++builds; });
     auto& log = app.captureLog();
-    auto& keys = app.ext<qb::Input>();
+    auto& keys = app.service<qb::Input>();
     app.step(0.02);
     keys.tapKey(qb::Key::Escape);
     app.step(0.02);

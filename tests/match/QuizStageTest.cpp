@@ -419,7 +419,7 @@ TEST_F(Stage, APictureThatIsMissingShowsTheCategoryIconElseTheDefault) {
 TEST_F(Stage, OnlyVideosInsideTheStoresVideoFolderAreOpened) {
     auto& store = app.createObject("store").add<UpdateAPIManager>();
     app.step(0.02);
-    auto& files = qb::files(app);
+    auto& files = app.service<qb::Files>();
     const std::string inside = store.questionVideosPath + "/Dravani/en/0.mp4";
     const std::string outside = app.persistentPath() + "/elsewhere.mp4";
     const std::string sneaky = store.questionVideosPath + "/../elsewhere.mp4";

@@ -232,7 +232,7 @@ TEST(FilesOfApp, TempFilesLeftByACrashAreClearedAndNeverBlockAWrite) {
     qb::AppOptions o;
     o.persistentPath = dir.str();
     qb::App app(o);
-    qb::files(app);
+    app.service<qb::Files>();
     for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
     EXPECT_EQ(qb::test::readFile(dir.path() / "keep.txt"), "kept");
     EXPECT_EQ(qb::test::readFile(dir.path() / "UpdateData/Questions/Camp/en/Question.json"), "[]");

@@ -357,7 +357,7 @@ TEST(Preferences, ACutFileNeverGivesBackAChangedValue) {
 
         auto app = openApp(dir);
         auto& cap = app->captureLog();
-        auto& p = qb::prefs(*app);
+        auto& p = app->service<qb::Preferences>();
         int changed = 0, present = 0;
         for (int i = 0; i < 200; ++i) {
             const std::string key = "key" + std::to_string(i);

@@ -9,13 +9,13 @@ TEST(SimulationApps, PreferencesAndFilesAreTheirOwn) {
     qb::Simulation sim(3);
     qb::App& a = sim.addApp("a");
     qb::App& b = sim.addApp("b");
-    qb::prefs(a).setText("SelectedLanguagePrefs", "ar");
-    qb::prefs(a).save();
-    ASSERT_TRUE(qb::files(a).createFolders("UpdateData"));
-    ASSERT_TRUE(qb::files(a).writeText("UpdateData/api_json", "{}"));
-    EXPECT_FALSE(qb::prefs(b).has("SelectedLanguagePrefs"));
-    EXPECT_FALSE(qb::files(b).exists("UpdateData/api_json"));
-    qb::prefs(b).setText("SelectedLanguagePrefs", "ru");
-    EXPECT_EQ(qb::prefs(a).getText("SelectedLanguagePrefs"), "ar");
-    EXPECT_NE(qb::prefs(a).filePath(), qb::prefs(b).filePath());
+    a.service<qb::Preferences>().setText("SelectedLanguagePrefs", "ar");
+    a.service<qb::Preferences>().save();
+    ASSERT_TRUE(a.service<qb::Files>().createFolders("UpdateData"));
+    ASSERT_TRUE(a.service<qb::Files>().writeText("UpdateData/api_json", "{}"));
+    EXPECT_FALSE(b.service<qb::Preferences>().has("SelectedLanguagePrefs"));
+    EXPECT_FALSE(b.service<qb::Files>().exists("UpdateData/api_json"));
+    b.service<qb::Preferences>().setText("SelectedLanguagePrefs", "ru");
+    EXPECT_EQ(a.service<qb::Preferences>().getText("SelectedLanguagePrefs"), "ar");
+    EXPECT_NE(a.service<qb::Preferences>().filePath(), b.service<qb::Preferences>().filePath());
 }

@@ -52,7 +52,7 @@ std::vector<std::string> listed(const Peer& p) {
 // A client of the service without the game, making rooms of its own (other players, other games).
 qb::RoomClient& roomMaker(Peers& s, const std::string& name) {
     auto& app = s.sim.addApp(name);
-    auto& c = app.ext<qb::RoomClient>();
+    auto& c = app.service<qb::RoomClient>();
     qb::AppSettings a;
     a.appId = "quizbingo-test";
     c.connect(a);

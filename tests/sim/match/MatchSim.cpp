@@ -28,7 +28,7 @@ Peer& MatchSim::add(const std::string& name, matchtest::SceneOptions base) {
     auto p = std::make_unique<Peer>();
     p->name = name;
     p->app = &sim.addApp(name, qb::AppOptions{.consoleLogLevel = "off"});
-    p->client = &p->app->ext<qb::RoomClient>();
+    p->client = &p->app->service<qb::RoomClient>();
     p->options = base;
     p->options.startInactive = true;
     p->options.userName = name;

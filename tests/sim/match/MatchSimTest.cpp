@@ -385,7 +385,7 @@ TEST_F(Three, EscapeTwiceLeavesOnceAndTheSceneLoadsAgain) {
     m.gather();
     m.start();
     m.run(40);
-    auto& keys = m[1].app->ext<qb::Input>();
+    auto& keys = m[1].app->service<qb::Input>();
     keys.tapKey(qb::Key::Escape);
     m.step();
     keys.tapKey(qb::Key::Escape);

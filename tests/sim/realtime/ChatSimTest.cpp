@@ -50,7 +50,7 @@ struct ChatPeer {
     std::unique_ptr<ChatClient> client;
     int hook = 0;
     // The nick name the game gives a player, the chat identity the service derives from it.
-    std::string id() const { return app->name() + "_" + app->ext<RoomClient>().userId(); }
+    std::string id() const { return app->name() + "_" + app->service<RoomClient>().userId(); }
 };
 
 class ChatSim : public ::testing::Test {
@@ -69,13 +69,13 @@ protected:
     // As the game does: the room service first, the nick name made of the sign-up name and the
     // user id, then the chat under that name.
     void connectRooms() {
-        for (auto& p : peers) ASSERT_TRUE(p->app->ext<RoomClient>().connect(AppSettings{"quizbingo-test", "1", "", false}));
+        for (auto& p : peers) ASSERT_TRUE(p->app->service<RoomClient>().connect(AppSettings{"quizbingo-test", "1", "", false}));
         ASSERT_TRUE(sim.run(10, 0.02, [&] {
             for (auto& p : peers)
-                if (!p->app->ext<RoomClient>().isReady()) return false;
+                if (!p->app->service<RoomClient>().isReady()) return false;
             return true;
         }));
-        for (auto& p : peers) ASSERT_TRUE(p->app->ext<RoomClient>().setNickName(p->id()));
+        for (auto& p : peers) ASSERT_TRUE(p->app->service<RoomClient>().setNickName(p->id()));
         frames();
     }
     void connectAll() {

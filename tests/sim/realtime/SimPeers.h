@@ -55,7 +55,7 @@ public:
 
     Peer& add(const std::string& name) {
         App& app = sim.addApp(name);
-        auto& client = app.ext<RoomClient>();
+        auto& client = app.service<RoomClient>();
         auto rec = std::make_unique<Recorder>();
         Connection c = client.addListener(*rec);
         client.setNickName(name);
