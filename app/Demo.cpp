@@ -45,10 +45,13 @@ namespace {
 
 constexpr double kContentSeconds = 600;  // simulated seconds for the launch checks and downloads
 constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
-constexpr int kPictureRound = 8;
+constexpr int kPictureRound = 8;        // the round whose find window and question are pictured
 // Simulated seconds per real second against a room service over the network: its messages take
 // real time, which the match's ask-again timeouts must not mistake for loss.
-constexpr double kNetworkedPace = 25;        // the round whose find window and question are pictured
+constexpr double kNetworkedPace = 25;
+// Over the network a room step waits on real round trips, and a busy machine stretches them:
+// the waits (which end as soon as their step is done) allow this many times longer.
+constexpr double kNetworkedWaitFactor = 4;
 
 const char* const kNames[] = {"Ana", "Bo", "Cy",  "Dee", "Eli", "Fay", "Gus", "Hal",
                               "Ida", "Jo", "Kit", "Lu",  "Max", "Ned", "Ola", "Pia"};
@@ -324,7 +327,8 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         signUps.push_back({p.app, p.name, mail + "@example.org", "Division " + std::string(1, static_cast<char>('A' + (&p - &peers.front()) % 3))});
     }
-    const auto lobbyRun = RunDemoLobby(sim, signUps, o.dt, kSetUpSeconds);
+    const double setUpSeconds = realtime.empty() ? kSetUpSeconds : kSetUpSeconds * kNetworkedWaitFactor;
+    const auto lobbyRun = RunDemoLobby(sim, signUps, o.dt, setUpSeconds);
     if (!lobbyRun.ok) {
         err << "demo: " << lobbyRun.error << "\n";
         return 2;
@@ -394,7 +398,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         return 1;
     }
 
-    if (!WaitForReportReply(sim, *local.app, o.dt, kSetUpSeconds))
+    if (!WaitForReportReply(sim, *local.app, o.dt, setUpSeconds))
         err << "demo: the content server did not answer the session report\n";
     std::vector<std::filesystem::path> reports;
     for (const auto& e : std::filesystem::directory_iterator(reportsDir, ec))

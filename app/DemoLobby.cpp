@@ -72,11 +72,16 @@ bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& po
 }
 
 void PaceToRealTime(Simulation& sim, double pace) {
-    const auto start = std::chrono::steady_clock::now();
-    sim.addPreStep([&sim, start, pace](double) {
-        const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(sim.time() / pace));
-        std::this_thread::sleep_until(due);
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    sim.addPreStep([&sim, start, pace](double) mutable {
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sim.time() / pace));
+        const auto now = Clock::now();
+        // Behind after a stall (a busy machine, a long download): the clock starts over from
+        // here rather than racing to catch up, which would run the next steps' waits out in a
+        // fraction of the real time their round trips need.
+        if (due < now) start += now - due;
+        else std::this_thread::sleep_until(due);
     });
 }
 
