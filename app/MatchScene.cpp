@@ -29,6 +29,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
 #include "platform/ui/UiObjects.h"
+#include "platform/video/VideoPlayer.h"
 
 namespace qb {
 
@@ -292,11 +293,17 @@ void buildQuestion(App& app, const MatchSceneOptions& o, MatchSceneParts& s, Mat
     quiz.questionImage->setRaycastTarget(false);
     auto& enlarge = pictureObj.add<Button>();
     enlarge.onClick.addForLife(quiz, [q = &quiz] { q->EnlargeQuestionImage(); });
-    auto& video = element(app, "QuizVideoViewer", panelObj, -380, 100, 140, 140).object();
+    // The video view sits where the picture is, as wide as a 16:9 frame of the picture's height.
+    auto& video = element(app, "QuizVideoViewer", panelObj, -325, 100, 250, 140).object();
     if (o.looks) panel(video, kInk, 20);
+    auto& frame = stretched(app, "VideoFrame", video).object().add<Image>();
+    frame.setPreserveAspect(true);
+    frame.setRaycastTarget(false);
     video.setActive(false);
     quiz.quizVideoViewer = &video;
-    quiz._quizMediaPlayer = &app.createObject("QuizMediaPlayer", &root).add<CheckUpdateVideo>();
+    auto& playerObj = app.createObject("QuizMediaPlayer", &root);
+    playerObj.add<VideoPlayer>().setTargetImage(&frame);
+    quiz._quizMediaPlayer = &playerObj.add<CheckUpdateVideo>();
 
     auto& timerLabel = textElement(app, "QuestionTimerText", panelObj, 400, 200, 160, 50, "00:00", 38, kInk,
                                    TextAnchor::MiddleRight, FontStyle::Bold);
