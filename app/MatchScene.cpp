@@ -293,8 +293,8 @@ void buildQuestion(App& app, const MatchSceneOptions& o, MatchSceneParts& s, Mat
     quiz.questionImage->setRaycastTarget(false);
     auto& enlarge = pictureObj.add<Button>();
     enlarge.onClick.addForLife(quiz, [q = &quiz] { q->EnlargeQuestionImage(); });
-    // The video view sits where the picture is, as wide as a 16:9 frame of the picture's height.
-    auto& video = element(app, "QuizVideoViewer", panelObj, -325, 100, 250, 140).object();
+    // The video view takes the picture's place; its frames keep their aspect inside it.
+    auto& video = element(app, "QuizVideoViewer", panelObj, -380, 100, 140, 140).object();
     if (o.looks) panel(video, kInk, 20);
     auto& frame = stretched(app, "VideoFrame", video).object().add<Image>();
     frame.setPreserveAspect(true);
@@ -302,8 +302,10 @@ void buildQuestion(App& app, const MatchSceneOptions& o, MatchSceneParts& s, Mat
     video.setActive(false);
     quiz.quizVideoViewer = &video;
     auto& playerObj = app.createObject("QuizMediaPlayer", &root);
-    playerObj.add<VideoPlayer>().setTargetImage(&frame);
+    auto& player = playerObj.add<VideoPlayer>();
+    player.setTargetImage(&frame);
     quiz._quizMediaPlayer = &playerObj.add<CheckUpdateVideo>();
+    quiz._quizMediaPlayer->thisMediaPlayer = &player;
 
     auto& timerLabel = textElement(app, "QuestionTimerText", panelObj, 400, 200, 160, 50, "00:00", 38, kInk,
                                    TextAnchor::MiddleRight, FontStyle::Bold);
