@@ -2,6 +2,7 @@
 
 #include "app/MatchScene.h"
 #include "app/Settings.h"
+#include "app/TutorialScene.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/FontLibrary.h"
 
@@ -15,6 +16,7 @@ void registerScenes(App& app, const Settings& settings) {
         // inactive until the lobby loads it.
         a.createObject("Main Camera").add<Camera>().setBackgroundColor(Color::rgba8(24, 32, 64));
         BuildMatchScene(a, MatchSceneOptions{});
+        BuildTutorialOverlay(a);
     });
 }
 
