@@ -43,7 +43,7 @@ struct VideoDecoder::Memory {
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
         auto* m = static_cast<Memory*>(opaque);
         const auto size = static_cast<std::int64_t>(m->bytes.size());
-        if (whence == AVSEEK_SIZE) return size;
+        if (whence & AVSEEK_SIZE) return size;
         std::int64_t to = offset;
         switch (whence & ~AVSEEK_FORCE) {
             case SEEK_SET: break;

@@ -148,6 +148,20 @@ TEST_F(Player, SourcesThatAreNoVideoAreRefusedWithAnError) {
     EXPECT_FALSE(player.failed());
 }
 
+TEST_F(Player, AVideoCutShortPlaysWhatItHoldsAndEnds) {
+    // The question sample (30 frames) with its last 40 % cut off: its index promises frames
+    // that are not there.
+    qb::test::TempDir dir;
+    const std::string whole = qb::test::readFile(qb::test::sourceDir() / "samples/content/media/dravani/videos/question.mp4");
+    qb::test::writeFile(dir.path() / "cut.mp4", whole.substr(0, whole.size() * 6 / 10));
+    player.open((dir.path() / "cut.mp4").string());
+    ASSERT_TRUE(player.isPlaying()) << player.error();
+    app.run(4, 0.05);
+    EXPECT_TRUE(player.finished());
+    EXPECT_GT(player.framesShown(), 0);
+    EXPECT_LT(player.framesShown(), 30);
+}
+
 TEST_F(Player, ALinkPlaysOnceItHasArrivedAndAFailedFetchIsRefused) {
     qb::ContentServerOptions o;
     o.root = qb::test::testdataDir();
