@@ -14,6 +14,10 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/UiObjects.h"
 #include "platform/ui/Label.h"
 
 namespace {
@@ -127,6 +131,29 @@ TEST(ButtonStateTest, DownAndUpAreReadOnceWhilePressedHolds) {
         expected.push_back(line(r.pressed, r.down, r.up));
     }
     EXPECT_EQ(seen, expected);
+}
+
+TEST(ButtonStateTest, ThePointerOverTheElementDrivesIt) {
+    qb::App app(qb::AppOptions{.name = "button", .consoleLogLevel = "off"});
+    qb::App::Scope scope(app);
+    qb::EventSystem::of(app);
+    auto& canvas = qb::createCanvas(app, "Canvas");
+    auto& element = qb::createElement(app, "Hold", canvas.object(), {0, 0}, {200, 200}).object();
+    element.add<qb::Image>();
+    auto& state = element.add<ButtonState>();
+    app.step(0.02);
+    const qb::Vec2 centre{app.screen().width / 2.0f, app.screen().height / 2.0f};
+    app.ext<qb::Input>().pointerDown(centre);
+    app.step(0.02);
+    EXPECT_TRUE(state.isPressed());
+    EXPECT_TRUE(state.isDown());
+    app.step(0.02);
+    EXPECT_TRUE(state.isPressed());  // held over frames
+    app.ext<qb::Input>().pointerUp({0, 0});  // released elsewhere: the up still comes here
+    app.step(0.02);
+    EXPECT_FALSE(state.isPressed());
+    EXPECT_TRUE(state.isUp());
+    EXPECT_FALSE(state.isUp());
 }
 
 TEST(ButtonStateTest, AnUpAfterADownThatWasNotReadClearsTheDown) {
