@@ -4,6 +4,7 @@
 #include "app/ContentScene.h"
 #include "app/MatchScene.h"
 #include "app/Settings.h"
+#include "app/TutorialScene.h"
 #include "content/ContentLinks.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
@@ -63,6 +64,7 @@ void registerScenes(App& app, const Settings& settings) {
         values.maxAllowedPlayers = lobby.maxAllowedPlayers;
         BuildContentObjects(a, values);
         BuildGameScene(a, lobby);
+        BuildTutorialOverlay(a);
     });
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
 #include "platform/ui/UiObjects.h"
+#include "platform/video/VideoPlayer.h"
 
 namespace qb {
 
@@ -292,11 +293,19 @@ void buildQuestion(App& app, const MatchSceneOptions& o, MatchSceneParts& s, Mat
     quiz.questionImage->setRaycastTarget(false);
     auto& enlarge = pictureObj.add<Button>();
     enlarge.onClick.addForLife(quiz, [q = &quiz] { q->EnlargeQuestionImage(); });
+    // The video view takes the picture's place; its frames keep their aspect inside it.
     auto& video = element(app, "QuizVideoViewer", panelObj, -380, 100, 140, 140).object();
     if (o.looks) panel(video, kInk, 20);
+    auto& frame = stretched(app, "VideoFrame", video).object().add<Image>();
+    frame.setPreserveAspect(true);
+    frame.setRaycastTarget(false);
     video.setActive(false);
     quiz.quizVideoViewer = &video;
-    quiz._quizMediaPlayer = &app.createObject("QuizMediaPlayer", &root).add<CheckUpdateVideo>();
+    auto& playerObj = app.createObject("QuizMediaPlayer", &root);
+    auto& player = playerObj.add<VideoPlayer>();
+    player.setTargetImage(&frame);
+    quiz._quizMediaPlayer = &playerObj.add<CheckUpdateVideo>();
+    quiz._quizMediaPlayer->thisMediaPlayer = &player;
 
     auto& timerLabel = textElement(app, "QuestionTimerText", panelObj, 400, 200, 160, 50, "00:00", 38, kInk,
                                    TextAnchor::MiddleRight, FontStyle::Bold);

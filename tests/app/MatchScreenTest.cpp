@@ -3,7 +3,16 @@
 // loop left.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "app/MatchScreen.h"
+#include "content/UpdateAPIManager.h"
+#include "match/CheckUpdateVideo.h"
+#include "match/QuestionRecvFormat.h"
+#include "platform/render/PictureCodec.h"
+#include "platform/render/Renderer.h"
+#include "platform/video/VideoPlayer.h"
+#include "tests/support/TestSupport.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
@@ -99,6 +108,52 @@ TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {
     EXPECT_EQ(s.screen->endRows[0]->color(), s.screen->rowNormal);
     EXPECT_EQ(s.screen->endRows[1]->color(), s.screen->rowOwn);
     EXPECT_EQ(s.screen->endSummaryText->text(), "BINGO by Bo!");
+}
+
+TEST_F(Screen, AStoredQuestionVideoPlaysInTheQuestionScreen) {
+    // The sample question video (3 s, 10 fps, 320x180) stored where the content store keeps
+    // question videos.
+    auto& store = app.createObject("store").add<UpdateAPIManager>();
+    app.step(0.02);
+    const std::filesystem::path stored = std::filesystem::path(store.questionVideosPath) / "Dravani/en/7.mp4";
+    std::filesystem::create_directories(stored.parent_path());
+    std::filesystem::copy_file(qb::test::sourceDir() / "samples/content/media/dravani/videos/question.mp4", stored);
+    Question q;
+    q.id = 7;
+    q.question = "Which shape turns in this clip?";
+    q.categoryName = "General";
+    q.catgryCode = "1";
+    q.videoPath = stored.string();
+    for (const char* a : {"A circle", "A square", "A star", "A ring"}) q.answers.push_back(Answer{a, a[2] == 'c'});
+    Quiz quiz;
+    quiz.questionList = {q};
+    qb::SetMatchContent(s, quiz, {});
+    s.quiz->SetCatgrySavingDataList();
+    QuestionRecvFormat selector;
+    selector.categoryCode = 1;
+    s.quiz->ShowQuestion(selector);
+    ASSERT_TRUE(s.quiz->IsQuestionShown());
+    for (int i = 0; i < 77; ++i) app.step(0.02);  // 1.54 s into the video
+
+    auto* player = s.quiz->_quizMediaPlayer->thisMediaPlayer;
+    ASSERT_TRUE(player->isPlaying()) << player->error();
+    EXPECT_EQ(player->framesShown(), 16);
+    EXPECT_TRUE(s.quiz->quizVideoViewer->activeInHierarchy());
+    auto* frame = s.quiz->quizVideoViewer->findChild("VideoFrame")->get<qb::Image>();
+    ASSERT_TRUE(frame->sprite());
+    EXPECT_EQ(frame->sprite()->texture(), player->texture());
+
+    // On the drawn screen the view shows the frame: at its centre the frame's own colour.
+    const qb::Texture& shot = app.service<qb::Renderer>().drawFrame();
+    const qb::Vec2 c = centre(*s.quiz->quizVideoViewer);
+    const qb::Color seen = shot.pixel(static_cast<int>(c.x), shot.height() - 1 - static_cast<int>(c.y));
+    const qb::Color own = player->texture()->pixel(160, 90);
+    EXPECT_NEAR(seen.r, own.r, 0.1f);
+    EXPECT_NEAR(seen.g, own.g, 0.1f);
+    EXPECT_NEAR(seen.b, own.b, 0.1f);
+    const auto png = qb::test::binaryDir() / "screenshots/quiz-video.png";
+    std::filesystem::create_directories(png.parent_path());
+    EXPECT_TRUE(app.service<qb::Renderer>().saveScreenshot(png.string()));
 }
 
 }  // namespace

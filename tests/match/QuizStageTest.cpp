@@ -14,6 +14,7 @@
 #include "content/InternalAdsCtrl.h"
 #include "content/UpdateAPIManager.h"
 #include "match/CheckUpdateVideo.h"
+#include "platform/video/VideoPlayer.h"
 #include "match/MessageBus.h"
 #include "match/QuestionTimer.h"
 #include "platform/runtime/SceneObject.h"
@@ -434,9 +435,11 @@ TEST_F(Stage, OnlyVideosInsideTheStoresVideoFolderAreOpened) {
         auto q = makeQuestion(1, "1", "Animals", kFour);
         q.videoPath = row.path;
         content({q}, 1);
-        s.quiz->_quizMediaPlayer->playRequests.clear();
+        auto* player = s.quiz->_quizMediaPlayer->thisMediaPlayer;
+        ASSERT_TRUE(player);
+        player->close();
         show(1);
-        EXPECT_EQ(s.quiz->_quizMediaPlayer->playRequests.size(), row.plays ? 1u : 0u) << row.path;
+        EXPECT_EQ(player->source(), row.plays ? row.path : "") << row.path;
         EXPECT_EQ(s.quiz->quizVideoViewer->activeSelf(), row.plays) << row.path;
         s.quiz->QuestionTimeUp();
         run(2.1);
