@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/TutorialScene.h"
 #include "content/ContentLinks.h"
+#include "content/QuizLoader.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "lobby/LobbyManager.h"
@@ -35,6 +36,9 @@ void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
         lobby->startRoutine(lobby->ConnectToMasterIfNotConnected());
     };
     links.showInternetConnectionCanvas = [lobby](bool show) { lobby->ShowHideInternetConnectionCanvas(show); };
+    links.readQuestionData = [] {
+        if (auto* loader = QuizLoader::Instance()) loader->startRoutine(loader->ReadQuestionDataFromJsonFiles());
+    };
     lobby->needToCheckAPIData = [] {
         auto* parser = UpdateDataParser::Instance();
         return parser && parser->needToCheckAPIData;

@@ -25,7 +25,7 @@ struct LobbySceneValues {
 void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions match = {});
 
 // Points the lobby and the content pipeline at each other (the connect after the launch check,
-// the content state, the selected campaign).
+// the content state, the selected campaign), and the reload at the question loader.
 void WireContentIntoLobby(App& app, const LobbySceneParts& parts);
 
 // Registers the game's scenes on the App; the first one is loaded by the caller.

@@ -488,7 +488,9 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
     app.createObject("SFXManager", &managers).add<SFXManager>();
     app.createObject("InternalAdsCtrl", &managers).add<InternalAdsCtrl>();
     if (o.withServerManager) s.server = &managers.add<ServerManager>();
-    s.loader = &app.createObject("QuizLoader", &managers).add<QuizLoader>();
+    // The loader belongs to the content side: awake from the start, so the stored-content reload
+    // can hand it the selection while the match still waits for the master.
+    s.loader = &app.createObject("QuizLoader").add<QuizLoader>();
     s.loader->categoryTextureRef = QuizLoader::LoadBuiltInPictures(app);
     auto& gameObj = app.createObject("GameMngr", &managers);
     if (o.viewId != 0) gameObj.add<NetView>(o.viewId);
