@@ -27,6 +27,7 @@
 #include "match/MessageBus.h"
 #include "match/QuestionRecvFormat.h"
 #include "platform/net/Url.h"
+#include "platform/text/Text.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
 #include "platform/net/Reachability.h"
@@ -322,10 +323,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
     // room, the master's countdown runs out and the master starts the match for everyone.
     std::vector<DemoSignUp> signUps;
     for (auto& p : peers) {
-        std::string mail = p.name;
-        std::transform(mail.begin(), mail.end(), mail.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        signUps.push_back({p.app, p.name, mail + "@example.org", "Division " + std::string(1, static_cast<char>('A' + (&p - &peers.front()) % 3))});
+        signUps.push_back({p.app, p.name, text::lowerAscii(p.name) + "@example.org", "Division " + std::string(1, static_cast<char>('A' + (&p - &peers.front()) % 3))});
     }
     const double setUpSeconds = realtime.empty() ? kSetUpSeconds : kSetUpSeconds * kNetworkedWaitFactor;
     const auto lobbyRun = RunDemoLobby(sim, signUps, o.dt, setUpSeconds);

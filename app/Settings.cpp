@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net/Url.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -75,8 +76,7 @@ std::string Settings::get(const std::string& key, const std::string& fallback) c
 }
 
 bool Settings::isSecret(const std::string& key) {
-    std::string k;
-    for (char c : key) k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string k = text::lowerAscii(key);
     return k.find("key") != std::string::npos || k.find("secret") != std::string::npos ||
            k.find("token") != std::string::npos || k.find("password") != std::string::npos;
 }

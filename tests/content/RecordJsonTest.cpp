@@ -14,6 +14,7 @@
 #include "content/User.h"
 #include "content/UserRegistrationData.h"
 #include "platform/runtime/Log.h"
+#include "tests/support/JsonCases.h"
 
 namespace {
 
@@ -532,26 +533,7 @@ template <class T> std::string documentIndented(const T& v, int indent = 2) {
 template <class T> std::string documentCompact(const T& v) { return qb::json::writeCompact(qb::json::toJson(v)); }
 
 TEST(RecordTextWriting, SameTextAsTheDocumentWriter) {
-    const std::vector<std::string> texts = {
-        "",
-        "plain",
-        "quote \" backslash \\ slash /",
-        "line\nbreak\ttab\rcr\bbs\ffeed",
-        std::string("nul \0 inside", 12),
-        "\x01\x1f\x7f",
-        "Ā ß Жж سؤال € 𝄞",  // two-, three- and four-byte forms
-        "\xC3",              // cut short at the end
-        "\xC3(",             // bad continuation
-        "\x80 lone continuation",
-        "\xC0\x80 overlong",
-        "\xE0\x80\xAF overlong",
-        "\xED\xA0\x80 surrogate",
-        "\xF4\x90\x80\x80 above U+10FFFF",
-        "\xF0\x9D\x84",      // four-byte form cut short
-        "\xFF\xFE",
-        "ok \xE2\x82\xAC then \xE2\x82",
-    };
-    for (const std::string& t : texts) {
+    for (const std::string& t : qb::test::trickyStrings()) {
         UserRegistrationData form{t, t, std::nullopt, t};
         EXPECT_EQ(form.ToJson(), documentCompact(form)) << t;
         User u("n", t, 1);

@@ -13,6 +13,7 @@
 #include "content/Quiz.h"
 #include "content/User.h"
 #include "content/UserRegistrationData.h"
+#include "tests/support/JsonCases.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -78,13 +79,10 @@ TEST(RecordTextReading, SameResultsAndMessagesAsTheDocumentReader) {
 }
 
 TEST(RecordTextReading, SameResultsOverTheConformanceSuiteAndTheShippedFiles) {
-    const fs::path dir = qb::test::testdataDir() / "JSONTestSuite/test_parsing";
-    ASSERT_TRUE(fs::is_directory(dir));
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string text = qb::test::readFile(e.path());
+    for (const auto& file : qb::test::jsonSuite()) {
         // A text with two faults may be refused for either, so only the verdict must agree.
-        expectSameForAll(text, false, e.path().filename().string());
-        expectSameForAll("{\"x\":" + text + "}", false, e.path().filename().string() + " inside");
+        expectSameForAll(file.text, false, file.name);
+        expectSameForAll("{\"x\":" + file.text + "}", false, file.name + " inside");
     }
     expectSame<CampaignsUpdateData>(qb::test::readFile(qb::test::sourceDir() / "samples/content/api/v1/campaigns.json"), true,
                                     "sample catalogue");
