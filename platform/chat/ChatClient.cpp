@@ -5,6 +5,7 @@
 #include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/realtime/wire/WireText.h"
 #include "platform/runtime/App.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -121,7 +122,7 @@ bool ChatClient::subscribe(const std::vector<std::string>& channels) {
     if (!requireConnected("subscribe")) return false;
     NamesRecord m;
     for (const auto& c : channels) {
-        if (!isValidName(c, kMaxName)) return refuse("subscribe refused, '" + forLog(c) + "' is not a channel name");
+        if (!isValidName(c, kMaxName)) return refuse("subscribe refused, '" + text::logSafe(c) + "' is not a channel name");
         m.names.push_back(c);
     }
     if (m.names.empty()) return refuse("subscribe refused, no channel given");
@@ -149,7 +150,7 @@ bool ChatClient::publish(const std::string& channel, const std::string& message)
     if (!requireConnected("publish")) return false;
     const bool known = std::find(channels_.begin(), channels_.end(), channel) != channels_.end() ||
                        std::find(requested_.begin(), requested_.end(), channel) != requested_.end();
-    if (!known) return refuse("publish refused, not subscribed to '" + forLog(channel) + "'");
+    if (!known) return refuse("publish refused, not subscribed to '" + text::logSafe(channel) + "'");
     Bytes out = encode(PublishRecord{channel, message});
     if (out.empty()) return refuse("publish refused, the message is over " + std::to_string(kMaxChatText) + " bytes or not UTF-8");
     return session_.send(out);
@@ -157,7 +158,7 @@ bool ChatClient::publish(const std::string& channel, const std::string& message)
 
 bool ChatClient::sendPrivate(const std::string& user, const std::string& message) {
     if (!requireConnected("private message")) return false;
-    if (!isValidName(user, kMaxName)) return refuse("private message refused, '" + forLog(user) + "' is not a user id");
+    if (!isValidName(user, kMaxName)) return refuse("private message refused, '" + text::logSafe(user) + "' is not a user id");
     Bytes out = encode(Msg::SendPrivate, PrivateRecord{user, {}, message});
     if (out.empty()) return refuse("private message refused, the message is over " + std::to_string(kMaxChatText) + " bytes or not UTF-8");
     return session_.send(out);
@@ -180,7 +181,7 @@ bool ChatClient::onMessage(Msg kind, WireReader& r) {
             Welcome m;
             if (!decode(r, m)) return false;
             if (state_ != ChatState::Connecting) return false;
-            log_->info("chat client: connected as {}", forLog(userId_));
+            log_->info("chat client: connected as {}", text::logSafe(userId_));
             auto alive = alive_;
             setState(ChatState::Connected);
             if (*alive) listener_.onConnected();
@@ -189,14 +190,14 @@ bool ChatClient::onMessage(Msg kind, WireReader& r) {
         case Msg::Refused: {
             Refused m;
             if (!decode(r, m)) return false;
-            log_->error("chat client: the service refused the connection: {}", forLog(m.message));
+            log_->error("chat client: the service refused the connection: {}", text::logSafe(m.message));
             listener_.onNotice(spdlog::level::err, "refused: " + m.message);
             return true;
         }
         case Msg::OpFailed: {
             OpFailed m;
             if (!decode(r, m)) return false;
-            log_->warn("chat client: {} failed: {}", toString(m.op), forLog(m.message));
+            log_->warn("chat client: {} failed: {}", toString(m.op), text::logSafe(m.message));
             listener_.onNotice(spdlog::level::warn, m.message);
             return true;
         }

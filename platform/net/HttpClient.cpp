@@ -13,6 +13,7 @@
 #include "platform/net/HttpTransfer.h"
 #include "platform/net/Url.h"
 #include "platform/runtime/App.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -32,11 +33,6 @@ long toMs(double seconds) {
     return static_cast<long>(std::min(seconds * 1000.0, 1e9));
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Empty when the link may be fetched, else why not.
 std::string refuseLink(const std::string& url) {
     if (url.empty()) return "Malformed link: empty";
@@ -50,7 +46,7 @@ std::string refuseLink(const std::string& url) {
         if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
             why = "Malformed link";
         } else {
-            std::string s = lowerAscii(scheme);
+            std::string s = text::lowerAscii(scheme);
             if (s != "http" && s != "https") why = "Unsupported link scheme \"" + s + "\": only http and https are fetched";
             curl_free(scheme);
         }

@@ -6,16 +6,11 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpTransfer.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
 namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -32,7 +27,7 @@ HttpRequest::~HttpRequest() = default;
 
 std::optional<std::string> HttpRequest::responseHeader(std::string_view name) const {
     for (auto it = responseHeaders_.rbegin(); it != responseHeaders_.rend(); ++it)
-        if (equalsNoCase(it->name, name)) return it->value;
+        if (text::equalsIgnoringAsciiCase(it->name, name)) return it->value;
     return std::nullopt;
 }
 
@@ -106,7 +101,7 @@ size_t HttpRequest::Transfer::onHeader(char* data, size_t size, size_t count, vo
         r->downloadTotal_ = 0;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
         HttpHeader h{std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))};
-        if (equalsNoCase(h.name, "Content-Length")) {
+        if (text::equalsIgnoringAsciiCase(h.name, "Content-Length")) {
             std::uint64_t len = 0;
             auto [p, ec] = std::from_chars(h.value.data(), h.value.data() + h.value.size(), len);
             if (ec == std::errc() && p == h.value.data() + h.value.size()) {

@@ -6,6 +6,7 @@
 #include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/realtime/wire/WireText.h"
 #include "platform/runtime/App.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -197,7 +198,7 @@ void RoomClient::flush() { session_.flush(); }
 
 bool RoomClient::setNickName(std::string nick) {
     if (!nick.empty() && !isValidName(nick, kMaxName)) {
-        log_->error("room client: nick name '{}' refused: not a name of at most {} bytes", forLog(nick), kMaxName);
+        log_->error("room client: nick name '{}' refused: not a name of at most {} bytes", text::logSafe(nick), kMaxName);
         return false;
     }
     nick_ = std::move(nick);
@@ -238,7 +239,7 @@ bool RoomClient::leaveLobby() {
 bool RoomClient::joinRoom(const std::string& name) {
     if (!requireReady("room join")) return false;
     if (!isValidName(name, kMaxName)) {
-        log_->error("room client: room name '{}' is not a valid name", forLog(name));
+        log_->error("room client: room name '{}' is not a valid name", text::logSafe(name));
         return false;
     }
     if (!session_.send(encode(Msg::JoinRoom, NameRecord{name}))) return false;
@@ -249,7 +250,7 @@ bool RoomClient::joinRoom(const std::string& name) {
 bool RoomClient::sendCreate(Msg kind, const std::string& name, const RoomOptions& options) {
     if (!requireReady(kind == Msg::CreateRoom ? "room create" : "room join-or-create")) return false;
     if (!isValidName(name, kMaxName)) {
-        log_->error("room client: room name '{}' is not a valid name", forLog(name));
+        log_->error("room client: room name '{}' is not a valid name", text::logSafe(name));
         return false;
     }
     if (options.maxPlayers < 1 || options.maxPlayers > 255) {
@@ -257,7 +258,7 @@ bool RoomClient::sendCreate(Msg kind, const std::string& name, const RoomOptions
         return false;
     }
     if (propertiesSize(options.customProperties) > kMaxRoomPropertiesBytes) {
-        log_->error("room client: custom properties of '{}' are over {} bytes", forLog(name), kMaxRoomPropertiesBytes);
+        log_->error("room client: custom properties of '{}' are over {} bytes", text::logSafe(name), kMaxRoomPropertiesBytes);
         return false;
     }
     CreateRecord m;
@@ -268,7 +269,7 @@ bool RoomClient::sendCreate(Msg kind, const std::string& name, const RoomOptions
     m.options.lobbyProperties = options.lobbyProperties;
     Bytes out = encode(kind, m);
     if (out.empty()) {
-        log_->error("room client: room options of '{}' break a limit (properties, names or size)", forLog(name));
+        log_->error("room client: room options of '{}' break a limit (properties, names or size)", text::logSafe(name));
         return false;
     }
     if (!session_.send(out)) return false;
@@ -381,12 +382,12 @@ bool RoomClient::sendRpc(int viewId, std::string_view method, Target target, int
         m.args.push_back(std::move(w));
     }
     if (!isValidName(m.method, kMaxMethodName)) {
-        log_->error("room client: '{}' is not a valid procedure name", forLog(m.method));
+        log_->error("room client: '{}' is not a valid procedure name", text::logSafe(m.method));
         return false;
     }
     Bytes out = encode(m);
     if (out.empty()) {
-        log_->error("room client: call of '{}' refused: more than {} arguments or over {} bytes", forLog(m.method), kMaxRpcArgs,
+        log_->error("room client: call of '{}' refused: more than {} arguments or over {} bytes", text::logSafe(m.method), kMaxRpcArgs,
                     kMaxMessage);
         return false;
     }
@@ -430,7 +431,7 @@ bool RoomClient::onRpc(WireReader& r) {
         for (auto& e : it->second)
             if (*e.alive) targets.push_back(e);
     if (targets.empty()) {
-        log_->error("room client: no procedure '{}' on view {}; call from actor {} dropped", forLog(call.method), call.viewId,
+        log_->error("room client: no procedure '{}' on view {}; call from actor {} dropped", text::logSafe(call.method), call.viewId,
                     call.sender.actorNumber);
         return true;
     }
@@ -508,14 +509,14 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
         case Msg::Refused: {
             Refused m;
             if (!decode(r, m)) return false;
-            log_->error("room client: the service refused the connection: {}", forLog(m.message));
+            log_->error("room client: the service refused the connection: {}", text::logSafe(m.message));
             pendingCause_ = DisconnectCause::Refused;
             return true;
         }
         case Msg::OpFailed: {
             OpFailed m;
             if (!decode(r, m)) return false;
-            log_->warn("room client: {} failed: {}", toString(m.op), forLog(m.message));
+            log_->warn("room client: {} failed: {}", toString(m.op), text::logSafe(m.message));
             return true;
         }
         case Msg::LobbyJoined:
@@ -553,7 +554,7 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
             if (!decode(r, m)) return false;
             if (state_ != RoomClientState::Joining) return false;
             state_ = RoomClientState::Ready;
-            log_->warn("room client: join failed ({}): {}", m.code, forLog(m.message));
+            log_->warn("room client: join failed ({}): {}", m.code, text::logSafe(m.message));
             raise([&](RoomListener& l) { l.onRoomEntryFailed(m.code, m.message); });
             return true;
         }

@@ -392,6 +392,9 @@ void App::flushDestroyed() {
 }
 
 void App::safePoint() {
+    // Destruction is flushed only here, where no code of this App is on the stack: whoever asked
+    // for it (a handler, a routine, a delayed call) usually still runs inside the component or
+    // object being destroyed, and freeing it at once would pull it out from under that caller.
     if (pendingDestroy_) flushDestroyed();
     if (pendingScene_) {
         int index = *pendingScene_;

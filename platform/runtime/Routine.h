@@ -28,7 +28,9 @@ class Component;
 class RoutineScheduler;
 struct RoutineEntry;
 
-class Routine {
+// Calling a routine function only makes its frame: nothing runs until it is started or awaited,
+// so a dropped Routine is a call that silently does nothing.
+class [[nodiscard]] Routine {
 public:
     struct promise_type {
         RoutineEntry* entry = nullptr;

@@ -182,6 +182,9 @@ void RoutineScheduler::runEndOfFrame() {
 }
 
 void RoutineScheduler::sweep() {
+    // Only between passes and outside every routine: a routine may stop itself or a sibling, and
+    // destroying a frame that is running (or that the pass loop still holds) would free the stack
+    // it runs on.
     if (passDepth_ > 0 || !stack_.empty()) return;
     // Destroying a frame runs its locals' destructors, which may stop or start routines:
     // take the dead entries out first.

@@ -1,7 +1,6 @@
 #include "platform/storage/Resources.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +8,7 @@
 
 #include "platform/runtime/App.h"
 #include "platform/storage/Files.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -18,25 +18,6 @@ Resources::Resources(App& app) : Resources(app.resourcesPath(), app.logger()) {}
 
 Resources::Resources(std::string root, std::shared_ptr<spdlog::logger> log)
     : root_(std::move(root)), log_(std::move(log)) {}
-
-namespace {
-
-// A refused name may hold anything; the log gets it with control bytes spelled out.
-std::string printable(std::string_view name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 bool Resources::isValidName(std::string_view name) {
     if (name.empty()) return false;
@@ -52,7 +33,7 @@ bool Resources::isValidName(std::string_view name) {
 
 std::optional<std::string> Resources::find(std::string_view name, bool logMissing) const {
     if (!isValidName(name)) {
-        log_->error("Resources: refused the resource name \"{}\"", printable(name));
+        log_->error("Resources: refused the resource name \"{}\"", text::logSafe(name));
         return std::nullopt;
     }
     std::size_t slash = name.rfind('/');

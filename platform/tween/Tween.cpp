@@ -16,21 +16,11 @@ std::int64_t toNs(double seconds) {
 }
 }  // namespace
 
-const void* TweenTarget::key() const {
-    return component ? static_cast<const void*>(component) : static_cast<const void*>(object);
-}
-
-bool TweenTarget::valid() const {
-    if (!alive || !*alive) return false;  // freed, or about to be: the pointers are not read
-    if (object->destroyed()) return false;
-    return !component || !component->destroyed();
-}
-
 Tween::Tween(TweenTarget target, double duration) : target_(std::move(target)), durationNs_(toNs(duration)) {}
 
 void* Tween::targetPtr() const {
-    return target_.component ? static_cast<void*>(const_cast<Component*>(target_.component))
-                             : static_cast<void*>(target_.object);
+    return target_.ofComponent ? static_cast<void*>(const_cast<Component*>(target_.component.get()))
+                               : static_cast<void*>(target_.object.get());
 }
 
 void Tween::setLoops(int count, LoopType type) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/runtime/Ref.h"
 #include "platform/tween/Ease.h"
 
 namespace qb {
@@ -23,15 +24,14 @@ enum class LoopType {
 
 enum class TweenState { Waiting, Running, Completed, Killed };
 
-// What a tween acts on: the object, and the object or component whose value it writes. The
-// target's life token goes false when the target is being destroyed.
+// What a tween acts on: the object, and the object or component whose value it writes. Both are
+// weak references: they read null from the moment the target is being destroyed.
 struct TweenTarget {
-    SceneObject* object = nullptr;
-    const Component* component = nullptr;  // null: the object's own transform
-    std::shared_ptr<const bool> alive;
+    Ref<SceneObject> object;
+    Ref<const Component> component;  // empty on a tween of the object's own transform
+    bool ofComponent = false;
 
-    const void* key() const;
-    bool valid() const;  // alive and not marked for destruction
+    bool valid() const { return object && (!ofComponent || component); }
 };
 
 class Tween {

@@ -51,11 +51,11 @@ std::size_t TweenManager::killAll(bool complete) {
 }
 
 std::size_t TweenManager::killTweensOf(const SceneObject& object, bool complete) {
-    return killWhere([&](const Tween& t) { return t.target().valid() && t.target().object == &object; }, complete);
+    return killWhere([&](const Tween& t) { return t.target().valid() && t.target().object.is(&object); }, complete);
 }
 
 std::size_t TweenManager::killTweensOf(const Component& component, bool complete) {
-    return killWhere([&](const Tween& t) { return t.target().valid() && t.target().component == &component; },
+    return killWhere([&](const Tween& t) { return t.target().valid() && t.target().component.is(&component); },
                      complete);
 }
 
@@ -70,14 +70,14 @@ std::size_t TweenManager::activeCount() const {
 
 std::size_t TweenManager::activeCountOf(const SceneObject& object) const {
     return static_cast<std::size_t>(std::count_if(tweens_.begin(), tweens_.end(), [&](const std::shared_ptr<Tween>& t) {
-        return t->isActive() && t->target().valid() && t->target().object == &object;
+        return t->isActive() && t->target().valid() && t->target().object.is(&object);
     }));
 }
 
-TweenTarget TweenManager::targetOf(SceneObject& object) { return {&object, nullptr, object.lifeToken()}; }
+TweenTarget TweenManager::targetOf(SceneObject& object) { return {object, nullptr, false}; }
 
 TweenTarget TweenManager::targetOf(Component& component) {
-    return {&component.object(), &component, component.lifeToken()};
+    return {component.object(), component, true};
 }
 
 }  // namespace qb

@@ -14,22 +14,6 @@ namespace qb {
 
 namespace {
 
-bool liveIn(const SceneObject* want, const SceneObject& o) {
-    if (&o == want) return true;
-    for (auto* c : o.children())
-        if (liveIn(want, *c)) return true;
-    return false;
-}
-
-// Stored object pointers are checked against the live tree before use: objects can be destroyed
-// between frames.
-bool alive(App& app, const SceneObject* o) {
-    if (!o) return false;
-    for (auto* r : app.roots())
-        if (liveIn(o, *r)) return !o->destroyed();
-    return false;
-}
-
 // The nearest object at or above o with an enabled handler of kind H.
 template <class H> SceneObject* handlerObject(SceneObject* o) {
     for (; o; o = o->parent()) {
@@ -72,15 +56,15 @@ EventSystem::EventSystem(App& app) : app_(app) {
     app.addHook(Phase::Input, [this] { process(); });
 }
 
-SceneObject* EventSystem::selected() const { return selected_; }
+SceneObject* EventSystem::selected() const { return selected_.get(); }
 
 void EventSystem::setSelected(SceneObject* o) {
-    if (o && !alive(app_, o)) o = nullptr;
-    if (o == selected_) return;
-    SceneObject* old = selected_;
+    o = Ref<SceneObject>(o).get();
+    if (o == selected_.get()) return;
+    Ref<SceneObject> old = selected_;
     selected_ = o;
-    if (old && alive(app_, old)) sendTo<SelectHandler>(old, [](SelectHandler& h) { h.onDeselect(); });
-    if (selected_ == o && o) sendTo<SelectHandler>(o, [](SelectHandler& h) { h.onSelect(); });
+    if (old) sendTo<SelectHandler>(old.get(), [](SelectHandler& h) { h.onDeselect(); });
+    if (o && selected_.is(o)) sendTo<SelectHandler>(o, [](SelectHandler& h) { h.onSelect(); });
 }
 
 void EventSystem::addSelectable(Selectable* s) {
@@ -102,7 +86,7 @@ Graphic* EventSystem::raycast(Vec2 screen) const {
 }
 
 bool EventSystem::focusNext(bool backwards) {
-    if (!selected_ || !alive(app_, selected_)) return false;
+    if (!selected_) return false;
     // Tab stops in hierarchy order, then by tab order (stable).
     std::vector<Selectable*> stops;
     for (auto* c : app_.ext<UiRegistry>().rootsInDrawOrder())
@@ -110,34 +94,22 @@ bool EventSystem::focusNext(bool backwards) {
             if (s->tabStop() && s->isInteractable()) stops.push_back(s);
     std::stable_sort(stops.begin(), stops.end(), [](Selectable* a, Selectable* b) { return a->tabOrder() < b->tabOrder(); });
     if (stops.empty()) return false;
-    auto it = std::find_if(stops.begin(), stops.end(), [&](Selectable* s) { return &s->object() == selected_; });
+    auto it = std::find_if(stops.begin(), stops.end(), [&](Selectable* s) { return selected_.is(&s->object()); });
     if (it == stops.end()) return false;
     std::ptrdiff_t n = static_cast<std::ptrdiff_t>(stops.size());
     std::ptrdiff_t i = (it - stops.begin() + (backwards ? n - 1 : 1)) % n;
     SceneObject* next = &stops[static_cast<std::size_t>(i)]->object();
-    if (next == selected_) return false;
+    if (selected_.is(next)) return false;
     setSelected(next);
     return true;
 }
 
-void EventSystem::dropDeadReferences() {
-    if (selected_ && !alive(app_, selected_)) selected_ = nullptr;
-    if (press_.active) {
-        if (!alive(app_, press_.downTarget)) press_.downTarget = nullptr;
-        if (!alive(app_, press_.clickTarget)) press_.clickTarget = nullptr;
-        if (!alive(app_, press_.dragTarget)) press_.dragTarget = nullptr;
-        if (!alive(app_, press_.hit)) press_.hit = nullptr;
-    }
-}
-
 void EventSystem::process() {
     Canvas::forceUpdateCanvases(app_);
-    dropDeadReferences();
     // Events may destroy objects or change the tree; each event is handled on its own.
     const std::vector<InputEvent> events = app_.ext<Input>().events();
     for (const auto& e : events) {
         handle(e);
-        dropDeadReferences();
     }
     std::vector<Selectable*> all = selectables_;
     for (auto* s : all)
@@ -155,10 +127,10 @@ void EventSystem::handle(const InputEvent& e) {
                 focusNext(e.shift);
                 break;
             }
-            sendTo<KeyboardHandler>(selected_, [&](KeyboardHandler& h) { h.onKeyDown(e.key, e.shift); });
+            sendTo<KeyboardHandler>(selected_.get(), [&](KeyboardHandler& h) { h.onKeyDown(e.key, e.shift); });
             break;
         case InputEvent::Type::Text:
-            sendTo<KeyboardHandler>(selected_, [&](KeyboardHandler& h) { h.onTextInput(e.text); });
+            sendTo<KeyboardHandler>(selected_.get(), [&](KeyboardHandler& h) { h.onTextInput(e.text); });
             break;
         case InputEvent::Type::KeyUp: break;
     }
@@ -195,8 +167,8 @@ void EventSystem::pointerDown(const InputEvent& e) {
     press_.dragTarget = handlerObject<DragHandler>(hit);
     press_.eligibleForClick = true;
     if (!press_.downTarget) press_.downTarget = press_.clickTarget;
-    ev.pressTarget = press_.downTarget;
-    sendTo<PointerDownHandler>(press_.downTarget, [&](PointerDownHandler& h) { h.onPointerDown(ev); });
+    ev.pressTarget = press_.downTarget.get();
+    sendTo<PointerDownHandler>(press_.downTarget.get(), [&](PointerDownHandler& h) { h.onPointerDown(ev); });
 }
 
 void EventSystem::pointerMove(const InputEvent& e) {
@@ -206,23 +178,23 @@ void EventSystem::pointerMove(const InputEvent& e) {
     ev.delta = e.position - press_.last;
     ev.pressPosition = press_.pressPosition;
     ev.button = press_.button;
-    ev.hit = press_.hit;
-    ev.pressTarget = press_.downTarget;
+    ev.hit = press_.hit.get();
+    ev.pressTarget = press_.downTarget.get();
     press_.last = e.position;
     if (!press_.dragging && press_.dragTarget && (e.position - press_.pressPosition).length() >= dragThreshold_) {
         press_.dragging = true;
         ev.dragging = true;
-        sendTo<DragHandler>(press_.dragTarget, [&](DragHandler& h) { h.onBeginDrag(ev); });
+        sendTo<DragHandler>(press_.dragTarget.get(), [&](DragHandler& h) { h.onBeginDrag(ev); });
         // Dragging something else (a scroll view under a button) ends the press without a click.
-        if (press_.downTarget && press_.downTarget != press_.dragTarget) {
-            sendTo<PointerUpHandler>(press_.downTarget, [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+        if (press_.downTarget && !press_.downTarget.is(press_.dragTarget.get())) {
+            sendTo<PointerUpHandler>(press_.downTarget.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
             press_.downTarget = nullptr;
             press_.eligibleForClick = false;
         }
     }
     if (press_.dragging) {
         ev.dragging = true;
-        sendTo<DragHandler>(press_.dragTarget, [&](DragHandler& h) { h.onDrag(ev); });
+        sendTo<DragHandler>(press_.dragTarget.get(), [&](DragHandler& h) { h.onDrag(ev); });
     }
 }
 
@@ -239,17 +211,17 @@ void EventSystem::pointerUp(const InputEvent& e) {
     ev.position = e.position;
     ev.pressPosition = p.pressPosition;
     ev.button = p.button;
-    ev.hit = p.hit;
-    ev.pressTarget = p.downTarget;
+    ev.hit = p.hit.get();
+    ev.pressTarget = p.downTarget.get();
     ev.dragging = p.dragging;
-    sendTo<PointerUpHandler>(p.downTarget, [&](PointerUpHandler& h) { h.onPointerUp(ev); });
+    sendTo<PointerUpHandler>(p.downTarget.get(), [&](PointerUpHandler& h) { h.onPointerUp(ev); });
     if (p.eligibleForClick && p.clickTarget) {
         Graphic* g = raycast(e.position);
-        if (handlerObject<PointerClickHandler>(g ? &g->object() : nullptr) == p.clickTarget)
-            sendTo<PointerClickHandler>(p.clickTarget, [&](PointerClickHandler& h) { h.onPointerClick(ev); });
+        if (p.clickTarget.is(handlerObject<PointerClickHandler>(g ? &g->object() : nullptr)))
+            sendTo<PointerClickHandler>(p.clickTarget.get(), [&](PointerClickHandler& h) { h.onPointerClick(ev); });
     }
-    if (p.dragging && alive(app_, p.dragTarget))
-        sendTo<DragHandler>(p.dragTarget, [&](DragHandler& h) { h.onEndDrag(ev); });
+    if (p.dragging && p.dragTarget)
+        sendTo<DragHandler>(p.dragTarget.get(), [&](DragHandler& h) { h.onEndDrag(ev); });
 }
 
 void EventSystem::scroll(const InputEvent& e) {

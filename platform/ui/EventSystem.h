@@ -15,6 +15,7 @@
 // nothing.
 #include <vector>
 
+#include "platform/runtime/Ref.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/PointerHandlers.h"
 
@@ -60,10 +61,10 @@ private:
     void pointerMove(const InputEvent& e);
     void pointerUp(const InputEvent& e);
     void scroll(const InputEvent& e);
-    void dropDeadReferences();
 
     App& app_;
-    SceneObject* selected_ = nullptr;
+    // Objects can be destroyed between events and frames: every stored one is a weak reference.
+    Ref<SceneObject> selected_;
     bool tabNavigation_ = false;
     float dragThreshold_ = 10;
     std::vector<Selectable*> selectables_;
@@ -72,10 +73,10 @@ private:
         bool active = false;
         int button = 0;
         Vec2 pressPosition{}, last{};
-        SceneObject* downTarget = nullptr;
-        SceneObject* clickTarget = nullptr;
-        SceneObject* dragTarget = nullptr;
-        SceneObject* hit = nullptr;
+        Ref<SceneObject> downTarget;
+        Ref<SceneObject> clickTarget;
+        Ref<SceneObject> dragTarget;
+        Ref<SceneObject> hit;
         bool dragging = false;
         bool eligibleForClick = false;
     } press_;

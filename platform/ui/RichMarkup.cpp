@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/Utf.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -23,13 +24,6 @@ struct Tag {
     qb::Color color{};
 };
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The tag spelled by body (the text between "<" and ">").
 Tag readTag(std::string_view body) {
     Tag t;
@@ -37,7 +31,7 @@ Tag readTag(std::string_view body) {
         t.closing = true;
         body.remove_prefix(1);
     }
-    std::string name = lower(body.substr(0, body.find('=')));
+    std::string name = text::lowerAscii(body.substr(0, body.find('=')));
     std::string_view value;
     if (auto eq = body.find('='); eq != std::string_view::npos) {
         value = body.substr(eq + 1);
@@ -107,7 +101,7 @@ bool parseColor(std::string_view s, Color& out) {
         {"olive", Color::rgba8(128, 128, 0)},     {"darkblue", Color::rgba8(0, 0, 160)},
         {"lightblue", Color::rgba8(173, 216, 230)},
     };
-    std::string l = lower(s);
+    std::string l = text::lowerAscii(s);
     for (auto& n : names)
         if (l == n.name) {
             out = n.c;

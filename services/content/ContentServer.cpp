@@ -25,7 +25,9 @@
 #include <set>
 #include <thread>
 
+#include "services/content/ConnectionServer.h"
 #include "services/content/RequestPath.h"
+#include "platform/text/Text.h"
 
 namespace qb {
 
@@ -39,30 +41,6 @@ using httplib::Response;
 // What our own handlers have logged for the request this worker is answering; httplib's own
 // refusals (a broken request line, say) are logged by the access logger instead.
 thread_local bool tRefusalLogged = false;
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Outside text made safe for one log line.
-std::string printable(std::string_view s, size_t max = 200) {
-    std::string out;
-    for (char c : s.substr(0, max)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    if (s.size() > max) out += "...";
-    return out;
-}
 
 const char* reason(int status) {
     switch (status) {
@@ -88,7 +66,7 @@ bool knownMethod(const std::string& m) {
 }
 
 std::string contentTypeFor(const fs::path& p) {
-    const std::string ext = lowerAscii(p.extension().string());
+    const std::string ext = text::lowerAscii(p.extension().string());
     if (ext == ".json") return "application/json; charset=utf-8";
     if (ext == ".txt") return "text/plain; charset=utf-8";
     if (ext == ".png") return "image/png";
@@ -113,7 +91,7 @@ bool isJsonMediaType(const std::string& contentType) {
     v = v.substr(0, v.find(';'));
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    return lowerAscii(v) == "application/json";
+    return text::lowerAscii(v) == "application/json";
 }
 
 bool plainHost(const std::string& host) {
@@ -123,151 +101,6 @@ bool plainHost(const std::string& host) {
             return false;
     return true;
 }
-
-// The connection loop is ours, not httplib's: httplib hands handlers no socket and keeps a
-// connection open after a reply that says "Connection: close". Ours knows the socket of the
-// request being answered (to drop it), ends a connection after such a reply, sets TCP_NODELAY
-// on every accepted socket, and lets stop() end idle kept-alive connections at once.
-struct Connection {
-    int fd = -1;
-    bool closeAfterReply = false;
-};
-thread_local Connection tConnection;
-
-void markClose(Response& res) {
-    res.set_header("Connection", "close");
-    tConnection.closeAfterReply = true;
-}
-
-bool waitFor(int fd, short events, int ms) {
-    pollfd p{fd, events, 0};
-    for (;;) {
-        const int n = ::poll(&p, 1, ms);
-        if (n < 0 && errno == EINTR) continue;
-        return n > 0;
-    }
-}
-
-// One accepted connection as httplib's Stream; it keeps bytes read ahead across the requests
-// of the connection.
-class ConnectionStream final : public httplib::Stream {
-public:
-    ConnectionStream(int fd, int readMs, int writeMs) : fd_(fd), readMs_(readMs), writeMs_(writeMs) {}
-    using httplib::Stream::write;
-
-    bool is_readable() const override { return buffered() || waitFor(fd_, POLLIN, readMs_); }
-    bool is_writable() const override { return waitFor(fd_, POLLOUT, writeMs_); }
-
-    ssize_t read(char* ptr, size_t size) override {
-        if (!buffered()) {
-            if (!waitFor(fd_, POLLIN, readMs_)) return -1;
-            ssize_t n;
-            do n = ::recv(fd_, buf_, sizeof buf_, 0);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
-            off_ = 0;
-            len_ = static_cast<size_t>(n);
-        }
-        const size_t n = std::min(size, len_ - off_);
-        std::memcpy(ptr, buf_ + off_, n);
-        off_ += n;
-        return static_cast<ssize_t>(n);
-    }
-
-    ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
-        ssize_t n;
-        do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { ends(false, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { ends(true, ip, port); }
-    socket_t socket() const override { return fd_; }
-
-    bool buffered() const { return off_ < len_; }
-
-private:
-    void ends(bool local, std::string& ip, int& port) const {
-        sockaddr_storage a{};
-        socklen_t len = sizeof a;
-        const int rc = local ? getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len)
-                             : getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        char host[NI_MAXHOST], serv[NI_MAXSERV];
-        if (rc != 0 || getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
-                                   NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-            return;
-        ip = host;
-        port = std::atoi(serv);
-    }
-
-    int fd_;
-    int readMs_;
-    int writeMs_;
-    char buf_[16 * 1024];
-    size_t off_ = 0;
-    size_t len_ = 0;
-};
-
-class ConnectionServer final : public httplib::Server {
-public:
-    int keepAliveMs = 5000;
-    int readMs = 5000;
-    int writeMs = 5000;
-    int maxRequestsPerConnection = 1000;
-
-    // Ends every open connection; workers waiting on one return at once.
-    void endConnections() {
-        std::lock_guard lock(openMutex_);
-        stopping_ = true;
-        for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
-    }
-
-private:
-    bool process_and_close_socket(socket_t fd) override {
-        {
-            std::lock_guard lock(openMutex_);
-            if (stopping_) {
-                ::close(fd);
-                return false;
-            }
-            open_.insert(fd);
-        }
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        ConnectionStream stream(fd, readMs, writeMs);
-        bool ok = true;
-        for (int left = maxRequestsPerConnection; left > 0; --left) {
-            if (!stream.buffered() && !waitFor(fd, POLLIN, keepAliveMs)) break;
-            tConnection = {fd, false};
-            bool closed = false;
-            ok = process_request(stream, left == 1, closed, nullptr);
-            if (!ok || closed || tConnection.closeAfterReply) break;
-        }
-        const bool linger = tConnection.closeAfterReply;
-        tConnection = {};
-        if (linger) {
-            // A request body may still be arriving; closing on unread bytes resets the
-            // connection and can take the reply with it. Read it away for a moment first.
-            ::shutdown(fd, SHUT_WR);
-            char sink[16 * 1024];
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (std::chrono::steady_clock::now() < until && waitFor(fd, POLLIN, 100))
-                if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
-        }
-        {
-            std::lock_guard lock(openMutex_);
-            open_.erase(fd);
-        }
-        ::close(fd);
-        return ok;
-    }
-
-    std::mutex openMutex_;
-    std::set<int> open_;
-    bool stopping_ = false;
-};
 
 std::string utcStamp() {
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -320,8 +153,8 @@ struct ContentServer::Impl {
         res.status = status;
         res.set_content(std::to_string(status) + " " + reason(status) + ": " + why + "\n", "text/plain; charset=utf-8");
         // A refused request whose body was never read cannot share the connection.
-        if (hasBody(req)) markClose(res);
-        log->warn("refused {} {} from {}: {} {}", printable(req.method, 16), printable(req.target), req.remote_addr,
+        if (hasBody(req)) closeAfterReply(res);
+        log->warn("refused {} {} from {}: {} {}", text::logSafe(req.method, 16), text::logSafe(req.target, 200), req.remote_addr,
                   status, why);
         tRefusalLogged = true;
     }
@@ -344,18 +177,18 @@ struct ContentServer::Impl {
     bool playFault(const ContentFault& f, const Request& req, Response& res) {
         if (f.delaySeconds > 0) delay(f.delaySeconds);
         if (f.dropConnection) {
-            log->info("fault: dropping the connection of {} {}", req.method, printable(req.target));
-            if (tConnection.fd >= 0) ::shutdown(tConnection.fd, SHUT_RDWR);
+            log->info("fault: dropping the connection of {} {}", req.method, text::logSafe(req.target, 200));
+            if (int fd = currentConnectionFd(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
             res.status = 500;
-            markClose(res);
+            closeAfterReply(res);
             tRefusalLogged = true;
             return false;
         }
         if (f.status != 0) {
-            log->info("fault: answering {} {} with {}", req.method, printable(req.target), f.status);
+            log->info("fault: answering {} {} with {}", req.method, text::logSafe(req.target, 200), f.status);
             res.status = f.status;
             res.set_content("fault: status " + std::to_string(f.status) + "\n", "text/plain; charset=utf-8");
-            if (hasBody(req)) markClose(res);
+            if (hasBody(req)) closeAfterReply(res);
             tRefusalLogged = true;
             return false;
         }
@@ -508,12 +341,12 @@ struct ContentServer::Impl {
         });
         if (over || res.status == 413) {
             refuse(req, res, 413, "a report may hold at most " + std::to_string(opt.maxReportBytes) + " bytes");
-            markClose(res);
+            closeAfterReply(res);
             return;
         }
         if (!complete) {
             refuse(req, res, 400, "incomplete body");
-            markClose(res);
+            closeAfterReply(res);
             return;
         }
         if (!nlohmann::json::accept(body)) {
@@ -548,10 +381,10 @@ struct ContentServer::Impl {
 
     void access(const Request& req, const Response& res) {
         if (res.status >= 400 && !tRefusalLogged)
-            log->warn("refused {} {} from {}: {} {}", printable(req.method, 16), printable(req.target), req.remote_addr,
+            log->warn("refused {} {} from {}: {} {}", text::logSafe(req.method, 16), text::logSafe(req.target, 200), req.remote_addr,
                       res.status, reason(res.status));
         else
-            log->debug("{} {} from {}: {}", printable(req.method, 16), printable(req.target), req.remote_addr, res.status);
+            log->debug("{} {} from {}: {}", text::logSafe(req.method, 16), text::logSafe(req.target, 200), req.remote_addr, res.status);
         tRefusalLogged = false;
     }
 };
@@ -607,7 +440,7 @@ bool ContentServer::start() {
         if (res.status == 400 && !req.method.empty() && !knownMethod(req.method)) res.status = 501;
         // httplib answers a request line it could not read by itself; nothing after it on the
         // connection can be trusted, so the connection ends with the reply.
-        if (req.path.empty()) markClose(res);
+        if (req.path.empty()) closeAfterReply(res);
         if (res.body.empty() && !res.content_provider_)
             res.set_content(std::to_string(res.status) + " " + reason(res.status) + "\n", "text/plain; charset=utf-8");
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/realtime/wire/WireText.h"
+#include "platform/text/Text.h"
 
 namespace qb::server {
 
@@ -124,7 +125,7 @@ void RoomService::handle(ServerPeer& peer, Msg kind, WireReader& r) {
             RoomState& room = *peer.room;
             if (m.mask & kFlagOpen) room.open = (m.values & kFlagOpen) != 0;
             if (m.mask & kFlagVisible) room.visible = (m.values & kFlagVisible) != 0;
-            host_.log().info("room '{}': {} {}", forLog(room.name), room.open ? "open" : "closed", room.visible ? "visible" : "hidden");
+            host_.log().info("room '{}': {} {}", text::logSafe(room.name), room.open ? "open" : "closed", room.visible ? "visible" : "hidden");
             room.realm->listDirty = true;
             toRoom(room, encode(Msg::RoomFlagsChanged, FlagsRecord{kFlagOpen | kFlagVisible, flagsOf(room)}));
             return;
@@ -155,7 +156,7 @@ void RoomService::handle(ServerPeer& peer, Msg kind, WireReader& r) {
             }
             if (room.master == m.actor) return;
             room.master = m.actor;
-            host_.log().info("room '{}': master handed to actor {} ({})", forLog(room.name), m.actor, (*target)->userId);
+            host_.log().info("room '{}': master handed to actor {} ({})", text::logSafe(room.name), m.actor, (*target)->userId);
             toRoom(room, encode(Msg::MasterChanged, ActorRecord{room.master}));
             return;
         }
@@ -206,7 +207,7 @@ void RoomService::createRoom(ServerPeer& peer, WireReader& r, bool orJoin) {
     room->lobbyProperties = std::move(m.options.lobbyProperties);
     RoomState& ref = *room;
     realm.rooms.emplace(m.name, std::move(room));
-    host_.log().info("room '{}' created by peer {} ({}), max {} players", forLog(ref.name), peer.id, peer.userId, ref.maxPlayers);
+    host_.log().info("room '{}' created by peer {} ({}), max {} players", text::logSafe(ref.name), peer.id, peer.userId, ref.maxPlayers);
     enter(peer, ref, true);
 }
 
@@ -235,7 +236,7 @@ void RoomService::enter(ServerPeer& peer, RoomState& room, bool created) {
     // Fits by the limits on names and properties; the log would say if it ever did not.
     host_.post(peer, encode(joined));
     toRoom(room, encode(Msg::PlayerEntered, record(peer)), &peer);
-    host_.log().info("room '{}': peer {} ({}) joined as actor {} ({}/{})", forLog(room.name), peer.id, peer.userId, peer.actor,
+    host_.log().info("room '{}': peer {} ({}) joined as actor {} ({}/{})", text::logSafe(room.name), peer.id, peer.userId, peer.actor,
                      room.players.size(), room.maxPlayers);
 }
 
@@ -250,10 +251,10 @@ void RoomService::leave(ServerPeer& peer, bool reply) {
     peer.actor = 0;
     realm.listDirty = realm.statsDirty = true;
     if (reply) host_.post(peer, encode(Msg::RoomLeft));
-    host_.log().info("room '{}': actor {} ({}) left ({}/{})", forLog(room.name), actor, peer.userId, room.players.size(), room.maxPlayers);
+    host_.log().info("room '{}': actor {} ({}) left ({}/{})", text::logSafe(room.name), actor, peer.userId, room.players.size(), room.maxPlayers);
 
     if (room.players.empty()) {
-        host_.log().info("room '{}' removed: nobody left", forLog(room.name));
+        host_.log().info("room '{}' removed: nobody left", text::logSafe(room.name));
         const std::string name = room.name;
         realm.rooms.erase(name);
         return;
@@ -263,7 +264,7 @@ void RoomService::leave(ServerPeer& peer, bool reply) {
         // The role goes to whoever joined next after the one leaving, wrapping to the first.
         ServerPeer* next = room.players[index % room.players.size()];
         room.master = next->actor;
-        host_.log().info("room '{}': master passed to actor {} ({})", forLog(room.name), next->actor, next->userId);
+        host_.log().info("room '{}': master passed to actor {} ({})", text::logSafe(room.name), next->actor, next->userId);
         toRoom(room, encode(Msg::MasterChanged, ActorRecord{room.master}));
     }
 }
@@ -297,7 +298,7 @@ void RoomService::rpc(ServerPeer& peer, WireReader& r) {
                     break;
                 }
             // A player who left while the call was on its way is not an error.
-            if (n == 0) host_.log().debug("room '{}': call '{}' for actor {} dropped, no such player", forLog(room.name), forLog(d.method), to);
+            if (n == 0) host_.log().debug("room '{}': call '{}' for actor {} dropped, no such player", text::logSafe(room.name), text::logSafe(d.method), to);
             break;
         }
     }

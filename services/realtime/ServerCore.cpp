@@ -8,6 +8,7 @@
 
 #include "platform/realtime/wire/PacketBuilder.h"
 #include "platform/realtime/wire/WireText.h"
+#include "platform/text/Text.h"
 
 namespace qb::server {
 
@@ -46,7 +47,7 @@ void ServerCore::connected(PeerId id, const std::string& address) {
     peer->connectedAt = now_;
     ServerPeer& p = *peer;
     peers_[id] = std::move(peer);
-    log_->info("peer {} connected from {}", id, forLog(address));
+    log_->info("peer {} connected from {}", id, text::logSafe(address));
     if (peers_.size() > config_.maxPeers) refuse(p, RefuseCode::ServerFull, "the server is full");
 }
 
@@ -55,7 +56,7 @@ void ServerCore::closed(PeerId id, CloseReason why) {
     if (it == peers_.end()) return;
     ServerPeer& p = *it->second;
     if (p.stage != ServerPeer::Stage::Closing) {
-        log_->info("peer {} ({} {}) disconnected: {}", id, serviceName(p), forLog(p.userId), toString(why));
+        log_->info("peer {} ({} {}) disconnected: {}", id, serviceName(p), text::logSafe(p.userId), toString(why));
         if (p.stage == ServerPeer::Stage::Rooms) rooms_.remove(p);
         if (p.stage == ServerPeer::Stage::Chat) chat_.remove(p);
         if (p.stage == ServerPeer::Stage::Rooms) userIds_.erase(p.userId);
@@ -80,7 +81,7 @@ void ServerCore::disconnect(ServerPeer& p) {
 
 void ServerCore::refuse(ServerPeer& p, RefuseCode code, const std::string& message) {
     ++stats_.refused;
-    log_->warn("peer {} ({}) refused: {}", p.id, forLog(p.address), message);
+    log_->warn("peer {} ({}) refused: {}", p.id, text::logSafe(p.address), message);
     post(p, encode(Refused{code, message}));
     disconnect(p);
 }
@@ -120,7 +121,7 @@ void ServerCore::postAll(const std::vector<ServerPeer*>& peers, MessageRef messa
 void ServerCore::fault(ServerPeer& p, const char* reason) {
     ++stats_.faults;
     ++p.faults;
-    log_->warn("peer {} ({} {}): bad message dropped: {} (fault {} of {})", p.id, serviceName(p), forLog(p.userId),
+    log_->warn("peer {} ({} {}): bad message dropped: {} (fault {} of {})", p.id, serviceName(p), text::logSafe(p.userId),
                reason, p.faults, kMaxFaults);
     if (p.faults >= kMaxFaults && p.stage != ServerPeer::Stage::Closing) {
         ++stats_.faultDisconnects;
@@ -166,8 +167,8 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
         userIds_[p.userId] = p.id;
         rooms_.welcome(p);
     }
-    log_->info("peer {}: {} user {} nick '{}' app '{}' version '{}' region '{}'", p.id, chat ? "chat" : "rooms", forLog(p.userId),
-               forLog(p.nick), forLog(p.appId), forLog(p.appVersion), forLog(p.region));
+    log_->info("peer {}: {} user {} nick '{}' app '{}' version '{}' region '{}'", p.id, chat ? "chat" : "rooms", text::logSafe(p.userId),
+               text::logSafe(p.nick), text::logSafe(p.appId), text::logSafe(p.appVersion), text::logSafe(p.region));
     post(p, encode(Welcome{p.userId}));
 }
 
@@ -212,7 +213,7 @@ void ServerCore::tick(double now) {
     now_ = now;
     for (auto& [id, p] : peers_)
         if (p->stage == ServerPeer::Stage::AwaitHello && now_ - p->connectedAt > config_.helloTimeout) {
-            log_->warn("peer {} ({}) said no hello within {} s", id, forLog(p->address), config_.helloTimeout);
+            log_->warn("peer {} ({}) said no hello within {} s", id, text::logSafe(p->address), config_.helloTimeout);
             refuse(*p, RefuseCode::HelloTimeout, "no hello");
         }
 }

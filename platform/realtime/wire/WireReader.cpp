@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/realtime/wire/WireText.h"
+#include "platform/text/Text.h"
 
 namespace qb::wire {
 
@@ -77,7 +78,7 @@ std::string WireReader::text(std::size_t maxBytes, const char* field) {
     if (!need(n, field)) return {};
     std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
     pos_ += n;
-    if (!isValidUtf8(s)) {
+    if (!text::isValidUtf8(s)) {
         fail("text not UTF-8");
         return {};
     }

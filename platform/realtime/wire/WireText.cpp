@@ -1,90 +1,16 @@
 #include "platform/realtime/wire/WireText.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include "platform/text/Text.h"
 
 namespace qb::wire {
 
-namespace {
-// Length of the UTF-8 sequence at s[i], or 0 when it is not well formed.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    const std::uint8_t c = b(i);
-    if (c < 0x80) return 1;
-    std::size_t n;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return n;
-}
-}  // namespace
-
-bool isValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    // Most of what travels is ASCII: skip it eight bytes at a time.
-    while (i + 8 <= s.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080ull) break;
-        i += 8;
-    }
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n = sequenceLength(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 bool isValidName(std::string_view s, std::size_t maxBytes) {
-    if (s.empty() || s.size() > maxBytes || !isValidUtf8(s)) return false;
+    if (s.empty() || s.size() > maxBytes || !text::isValidUtf8(s)) return false;
     for (char ch : s) {
         auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
     }
     return true;
-}
-
-std::string forLog(std::string_view s, std::size_t maxBytes) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size() && out.size() < maxBytes) {
-        std::size_t n = sequenceLength(s, i);
-        auto c = static_cast<unsigned char>(s[i]);
-        if (n == 0 || c < 0x20 || c == 0x7F || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-            ++i;
-        } else {
-            out.append(s.substr(i, n));
-            i += n;
-        }
-    }
-    if (i < s.size()) out += "...";
-    return out;
 }
 
 }  // namespace qb::wire

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/realtime/wire/WireText.h"
+#include "platform/text/Text.h"
 
 namespace qb::wire {
 
@@ -32,7 +33,7 @@ void WireWriter::count(std::size_t n, std::size_t max) {
 }
 
 void WireWriter::text(std::string_view s, std::size_t maxBytes) {
-    if (s.size() > maxBytes || s.size() > 0xFFFF || !isValidUtf8(s)) {
+    if (s.size() > maxBytes || s.size() > 0xFFFF || !text::isValidUtf8(s)) {
         invalid_ = true;
         s = {};
     }

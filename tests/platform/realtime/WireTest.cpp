@@ -9,6 +9,7 @@
 #include "platform/realtime/wire/Messages.h"
 #include "platform/realtime/wire/PacketBuilder.h"
 #include "platform/realtime/wire/WireText.h"
+#include "platform/text/Text.h"
 
 namespace qb::wire {
 namespace {
@@ -141,11 +142,9 @@ TEST(Wire, TextChecks) {
         {"😀", true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isValidUtf8(c.text), c.utf8) << forLog(c.text);
-        EXPECT_EQ(isValidName(c.text, kMaxName), c.name) << forLog(c.text);
+        EXPECT_EQ(text::isValidUtf8(c.text), c.utf8) << text::logSafe(c.text);
+        EXPECT_EQ(isValidName(c.text, kMaxName), c.name) << text::logSafe(c.text);
     }
-    EXPECT_EQ(forLog("a\nb\x01"), "a\\x0Ab\\x01") << "no forged log lines";
-    EXPECT_EQ(forLog(std::string(200, 'x'), 10), std::string(10, 'x') + "...");
 }
 
 TEST(Packets, BatchesSplitAtTheLimitAndReadBackInOrder) {

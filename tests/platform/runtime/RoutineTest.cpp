@@ -223,3 +223,85 @@ TEST(Routine, AnExceptionEndsOnlyThatRoutineAndIsLogged) {
     EXPECT_TRUE(cap.contains("bad data"));
     EXPECT_EQ(app.routines().count(), 0u);
 }
+
+namespace {
+struct Local {
+    Journal& j;
+    std::string name;
+    ~Local() { j.push_back("~" + name); }
+};
+
+class Holder : public Component {
+public:
+    explicit Holder(Journal& journal) : j(journal) {}
+    Journal& j;
+    RoutineHandle handle;
+    bool stopsItself = false;
+    Routine holds() {
+        Local local{j, "local"};
+        for (;;) {
+            co_await nextFrame();
+            if (stopsItself) {
+                stopRoutine(handle);
+                j.push_back("stopped itself");
+            }
+        }
+    }
+};
+}  // namespace
+
+// A stopped routine's frame (and so its locals) is destroyed at the first point where no routine
+// runs: at once from outside the routine pass, at the end of the pass from inside it.
+TEST(Routine, AStoppedRoutinesLocalsAreDestroyedAtTheFirstPointNoRoutineRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(App&, Holder&)> stop;
+        std::vector<std::string> journal;
+    };
+    const Case cases[] = {
+        {"by handle between frames",
+         [](App&, Holder& h) {
+             h.stopRoutine(h.handle);
+             h.j.push_back("stop returned");
+         },
+         {"~local", "stop returned"}},
+        {"by itself: after its resume, before the delayed calls",
+         [](App& app, Holder& h) {
+             h.stopsItself = true;
+             h.invoke("after", 0, [&h] { h.j.push_back("delayed call"); });
+             app.step(0.02);
+         },
+         {"stopped itself", "~local", "delayed call"}},
+        {"from a hook inside the frame",
+         [](App& app, Holder& h) {
+             int id = app.addHook(Phase::Input, [&h] {
+                 h.stopRoutine(h.handle);
+                 h.j.push_back("stop returned");
+             });
+             app.step(0.02);
+             app.removeHook(id);
+         },
+         {"~local", "stop returned"}},
+        {"by destroying its object: at the frame's safe point",
+         [](App& app, Holder& h) {
+             int id = app.addHook(Phase::Input, [&h] {
+                 h.object().destroy();
+                 h.j.push_back("destroy returned");
+             });
+             app.addHook(Phase::EndOfFrame, [&h] { h.j.push_back("end of frame"); });
+             app.step(0.02);
+             app.removeHook(id);
+         },
+         {"destroy returned", "end of frame", "~local"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal j;
+        App app;
+        auto& h = app.createObject("o").add<Holder>(j);
+        h.handle = h.startRoutine(h.holds());
+        app.step(0.02);
+        c.stop(app, h);
+        EXPECT_EQ(j, c.journal);
+    }
+}

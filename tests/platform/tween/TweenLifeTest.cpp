@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "platform/tween/Tweens.h"
+#include "platform/tween/UiTweens.h"
+#include "platform/ui/CanvasGroup.h"
 #include "tests/platform/tween/TweenTestUtil.h"
 
 using namespace qb;
@@ -107,17 +109,35 @@ TEST(TweenTarget, ATweenWhoseObjectIsDestroyedStopsHarmlessly) {
     EXPECT_EQ(done, 11);
 }
 
-TEST(TweenTarget, AnObjectDestroyedWithinTheFrameIsNotWrittenAgain) {
-    App app;
-    auto& o = app.createObject("o");
-    tween::scaleTo(o, 2.0f, 1.0f).setEase(Ease::Linear);
-    frames(app, 2);
-    Vec3 before = o.transform().localScale;
-    app.callInto([&] {
-        o.destroy();  // marked; freed at the safe point
-        TweenManager::of(app).killAll();
-    });
-    EXPECT_EQ(before.x, 1.2f);
+// Between its destroy and the safe point an object is still in memory: the tween pass of that
+// frame must leave it alone (and drop the tween without completing it).
+TEST(TweenTarget, AnObjectMarkedForDestructionIsNotWrittenInTheRestOfItsFrame) {
+    struct Case {
+        const char* name;
+        bool onComponent;
+    };
+    for (const Case c : {Case{"object tween", false}, Case{"component tween", true}}) {
+        SCOPED_TRACE(c.name);
+        App app;
+        auto& o = app.createObject("o");
+        auto& g = o.add<CanvasGroup>();
+        int done = 0;
+        if (c.onComponent) tween::fade(g, 0.0f, 1.0f).setEase(Ease::Linear).onComplete([&] { ++done; });
+        else tween::scaleTo(o, 2.0f, 1.0f).setEase(Ease::Linear).onComplete([&] { ++done; });
+        frames(app, 2);  // 0.2 s of 1 s: scale 1.2, alpha 0.8
+        auto read = [&] { return c.onComponent ? g.alpha() : o.transform().localScale.x; };
+        float atDestroy = -1, atEndOfFrame = -1;
+        app.addHook(Phase::Input, [&] {
+            atDestroy = read();
+            o.destroy();
+        });
+        app.addHook(Phase::EndOfFrame, [&] { atEndOfFrame = read(); });
+        app.step(0.1);  // the object is freed at this step's end: no more steps
+        EXPECT_FLOAT_EQ(atDestroy, c.onComponent ? 0.8f : 1.2f);
+        EXPECT_EQ(atEndOfFrame, atDestroy);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(TweenManager::of(app).activeCount(), 0u);
+    }
 }
 
 TEST(TweenTarget, ZeroDurationEndsInTheFirstPass) {
