@@ -100,15 +100,18 @@ public:
     bool is_writable() const override { return waitFor(fd_, POLLOUT, writeMs_); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (!buffered()) {
+        while (!buffered()) {
             if (!waitFor(fd_, POLLIN, readWait())) return -1;
             buf_.resize(16 * 1024);
             ssize_t n;
             do n = ::recv(fd_, buf_.data(), buf_.size(), MSG_DONTWAIT);
             while (n < 0 && errno == EINTR);
+            const int error = errno;
             buf_.resize(n > 0 ? static_cast<size_t>(n) : 0);
             off_ = 0;
-            if (n <= 0) return n < 0 && errno == EAGAIN ? 0 : n;
+            // httplib reads 0 as the end of the stream, so a wake-up with nothing to read waits again.
+            if (n < 0 && error == EAGAIN) continue;
+            if (n <= 0) return n;
         }
         const size_t n = std::min(size, buf_.size() - off_);
         std::memcpy(ptr, buf_.data() + off_, n);
