@@ -1,6 +1,8 @@
 #include "services/content/ContentServer.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +23,8 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -42,6 +46,9 @@ using httplib::Response;
 // refusals (a broken request line, say) are logged by the access logger instead.
 thread_local bool tRefusalLogged = false;
 
+// A report being written; never served, never counted, removed at start.
+constexpr const char* kTempPrefix = ".report-";
+
 const char* reason(int status) {
     switch (status) {
         case 400: return "Bad Request";
@@ -51,6 +58,9 @@ const char* reason(int status) {
         case 413: return "Payload Too Large";
         case 414: return "URI Too Long";
         case 415: return "Unsupported Media Type";
+        case 408: return "Request Timeout";
+        case 431: return "Request Header Fields Too Large";
+        case 507: return "Insufficient Storage";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
         case 503: return "Service Unavailable";
@@ -143,6 +153,22 @@ struct ContentServer::Impl {
     std::deque<SeenRequest> seen;
     std::atomic<std::uint64_t> reportSeq{0};
 
+    // What the reports folder holds, kept under the caps.
+    std::mutex reportsMutex;
+    std::size_t reportCount = 0;
+    std::uint64_t reportBytes = 0;
+
+    // The catalogue as last filled in: the file's identity, and the bytes for each base address.
+    struct FileStamp {
+        std::uint64_t size = 0, inode = 0;
+        std::int64_t mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::mutex catalogueMutex;
+    std::optional<FileStamp> catalogueStamp;
+    std::map<std::string, std::shared_ptr<const std::string>> catalogueByBase;
+    std::atomic<int> catalogueFills{0};
+
     std::string url() const {
         const std::string& b = opt.bindAddress;
         const bool v6 = b.find(':') != std::string::npos;
@@ -154,7 +180,7 @@ struct ContentServer::Impl {
         res.set_content(std::to_string(status) + " " + reason(status) + ": " + why + "\n", "text/plain; charset=utf-8");
         // A refused request whose body was never read cannot share the connection.
         if (hasBody(req)) closeAfterReply(res);
-        log->warn("refused {} {} from {}: {} {}", text::logSafe(req.method, 16), text::logSafe(req.target, 200), req.remote_addr,
+        log->warn("refused {} {} from {}: {} {}", text::logSafe(req.method, 16), text::logSafe(req.path, 200), req.remote_addr,
                   status, why);
         tRefusalLogged = true;
     }
@@ -163,8 +189,12 @@ struct ContentServer::Impl {
         SeenRequest s{req.method, req.target, {}};
         for (const auto& [k, v] : req.headers) s.headers.emplace_back(k, v);
         std::lock_guard lock(seenMutex);
+        if (!seen.empty()) {
+            seen.back().headers.clear();
+            seen.back().headers.shrink_to_fit();
+        }
         seen.push_back(std::move(s));
-        if (seen.size() > 1000) seen.pop_front();
+        if (seen.size() > 100) seen.pop_front();
     }
 
     // Sleeps for a delay fault; a stop ends the wait early.
@@ -177,7 +207,7 @@ struct ContentServer::Impl {
     bool playFault(const ContentFault& f, const Request& req, Response& res) {
         if (f.delaySeconds > 0) delay(f.delaySeconds);
         if (f.dropConnection) {
-            log->info("fault: dropping the connection of {} {}", req.method, text::logSafe(req.target, 200));
+            log->info("fault: dropping the connection of {} {}", req.method, text::logSafe(req.path, 200));
             if (int fd = currentConnectionFd(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
             res.status = 500;
             closeAfterReply(res);
@@ -185,7 +215,7 @@ struct ContentServer::Impl {
             return false;
         }
         if (f.status != 0) {
-            log->info("fault: answering {} {} with {}", req.method, text::logSafe(req.target, 200), f.status);
+            log->info("fault: answering {} {} with {}", req.method, text::logSafe(req.path, 200), f.status);
             res.status = f.status;
             res.set_content("fault: status " + std::to_string(f.status) + "\n", "text/plain; charset=utf-8");
             if (hasBody(req)) closeAfterReply(res);
@@ -215,25 +245,32 @@ struct ContentServer::Impl {
         });
     }
 
-    void serveCatalogue(const Request& req, Response& res, std::optional<std::uint64_t> cut) {
-        const std::string gameId = req.get_param_value("gameId");
-        if (gameId.empty() || gameId.size() > 9 ||
-            !std::all_of(gameId.begin(), gameId.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            refuse(req, res, 400, "gameId must be a number");
-            return;
-        }
+    static std::optional<FileStamp> stampOf(const fs::path& file) {
+        struct stat st{};
+        if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+        return FileStamp{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
+                         st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec,
+                         st.st_ctim.tv_sec * 1000000000ll + st.st_ctim.tv_nsec};
+    }
+
+    // The catalogue with every placeholder replaced by `base`; empty when there is no file. Read
+    // and filled in again only when the file changed; a file changed while it is read is read
+    // again on the next request, as its stamp then differs.
+    std::shared_ptr<const std::string> catalogueFor(const std::string& base) {
         auto file = RequestPath::parse(std::string("/") + kCatalogueFile).resolve(root);
-        std::string text;
-        if (file) {
-            std::ifstream in(*file, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), {});
-            if (in.bad()) file.reset();
+        if (!file) return nullptr;
+        const auto stamp = stampOf(*file);
+        if (!stamp) return nullptr;
+        std::lock_guard lock(catalogueMutex);
+        if (catalogueStamp != stamp) {
+            catalogueByBase.clear();
+            catalogueStamp = stamp;
         }
-        if (!file) {
-            refuse(req, res, 404, std::string("no catalogue file ") + kCatalogueFile + " in the root");
-            return;
-        }
-        const std::string base = baseUrlFor(req);
+        if (auto it = catalogueByBase.find(base); it != catalogueByBase.end()) return it->second;
+        std::ifstream in(*file, std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        if (in.bad()) return nullptr;
+        ++catalogueFills;
         const std::string_view ph = kBaseUrlPlaceholder;
         std::string out;
         out.reserve(text.size());
@@ -247,7 +284,26 @@ struct ContentServer::Impl {
             out += base;
             pos = hit + ph.size();
         }
-        provideText(res, std::make_shared<const std::string>(std::move(out)), "application/json; charset=utf-8", cut);
+        // The base comes from the Host header, so a client may ask for many; a few are kept.
+        if (catalogueByBase.size() >= 8) catalogueByBase.clear();
+        auto body = std::make_shared<const std::string>(std::move(out));
+        catalogueByBase.emplace(base, body);
+        return body;
+    }
+
+    void serveCatalogue(const Request& req, Response& res, std::optional<std::uint64_t> cut) {
+        const std::string gameId = req.get_param_value("gameId");
+        if (gameId.empty() || gameId.size() > 9 ||
+            !std::all_of(gameId.begin(), gameId.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            refuse(req, res, 400, "gameId must be a number");
+            return;
+        }
+        auto body = catalogueFor(baseUrlFor(req));
+        if (!body) {
+            refuse(req, res, 404, std::string("no catalogue file ") + kCatalogueFile + " in the root");
+            return;
+        }
+        provideText(res, std::move(body), "application/json; charset=utf-8", cut);
     }
 
     void serveFile(const Request& req, Response& res, const RequestPath& path, std::optional<std::uint64_t> cut) {
@@ -328,6 +384,60 @@ struct ContentServer::Impl {
         return R::Handled;
     }
 
+    // Writes a report under a temporary name, syncs it, and only then gives it its own name, so
+    // a report file is whole or absent whatever happens to the process. The name, or empty with
+    // the reason.
+    std::string writeReport(const std::string& body, std::string& why) {
+        char seq[24];
+        std::snprintf(seq, sizeof seq, "%06llu", static_cast<unsigned long long>(++reportSeq));
+        const std::string temp = std::string(kTempPrefix) + utcStamp() + "-" + seq + "-" + std::to_string(::getpid()) + ".part";
+        const int fd = ::open((reports / temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && writeAll(fd, body) && ::fsync(fd) == 0;
+        if (!ok) why = std::strerror(errno);
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            ok = false;
+            why = std::strerror(errno);
+        }
+        std::string name;
+        for (int attempt = 0; ok && attempt < 100 && name.empty(); ++attempt) {
+            std::snprintf(seq, sizeof seq, "%06llu", static_cast<unsigned long long>(attempt == 0 ? reportSeq.load() : ++reportSeq));
+            const std::string candidate = "report-" + utcStamp() + "-" + seq + ".json";
+            // Never over a report already stored (a restart may reuse a sequence number).
+            if (::renameat2(AT_FDCWD, (reports / temp).c_str(), AT_FDCWD, (reports / candidate).c_str(), RENAME_NOREPLACE) == 0)
+                name = candidate;
+            else if (errno != EEXIST) {
+                ok = false;
+                why = std::strerror(errno);
+            }
+        }
+        if (name.empty()) {
+            if (ok) why = "no free report name";
+            if (fd >= 0) ::unlink((reports / temp).c_str());
+            return {};
+        }
+        // The new name is durable only once the folder is synced too.
+        if (int dir = ::open(reports.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return name;
+    }
+
+    // Counts the stored reports and removes what a crash left half written.
+    void scanReports() {
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(reports, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string n = it->path().filename().string();
+            if (n.starts_with(kTempPrefix)) {
+                fs::remove(it->path(), ec);
+                log->info("removed the unfinished report {}", n);
+            } else if (n.starts_with("report-") && n.ends_with(".json") && it->is_regular_file(ec)) {
+                ++reportCount;
+                reportBytes += it->file_size(ec);
+            }
+        }
+    }
+
     void storeReport(const Request& req, Response& res, const httplib::ContentReader& reader) {
         std::string body;
         bool over = false;
@@ -353,20 +463,25 @@ struct ContentServer::Impl {
             refuse(req, res, 400, "the report is not JSON");
             return;
         }
-        std::string name;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            char seq[16];
-            std::snprintf(seq, sizeof seq, "%06llu", static_cast<unsigned long long>(++reportSeq));
-            name = "report-" + utcStamp() + "-" + seq + ".json";
-            fd = ::open((reports / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0 && errno != EEXIST) break;
+        {
+            std::lock_guard lock(reportsMutex);
+            if (reportCount >= opt.maxReports || body.size() > opt.maxReportsBytes - std::min(opt.maxReportsBytes, reportBytes)) {
+                refuse(req, res, 507,
+                       "the reports folder is full (" + std::to_string(reportCount) + " reports, " +
+                           std::to_string(reportBytes) + " bytes)");
+                return;
+            }
+            ++reportCount;
+            reportBytes += body.size();
         }
-        bool ok = fd >= 0 && writeAll(fd, body);
-        if (fd >= 0 && ::close(fd) != 0) ok = false;
-        if (!ok) {
-            const std::string why = std::strerror(errno);
-            if (fd >= 0) ::unlink((reports / name).c_str());
+        std::string why;
+        const std::string name = writeReport(body, why);
+        if (name.empty()) {
+            {
+                std::lock_guard lock(reportsMutex);
+                --reportCount;
+                reportBytes -= body.size();
+            }
             log->error("could not store a report in {}: {}", reports.string(), why);
             res.status = 500;
             res.set_content(R"({"status":"ERROR","reason":"the report could not be stored"})", "application/json");
@@ -381,10 +496,10 @@ struct ContentServer::Impl {
 
     void access(const Request& req, const Response& res) {
         if (res.status >= 400 && !tRefusalLogged)
-            log->warn("refused {} {} from {}: {} {}", text::logSafe(req.method, 16), text::logSafe(req.target, 200), req.remote_addr,
+            log->warn("refused {} {} from {}: {} {}", text::logSafe(req.method, 16), text::logSafe(req.path, 200), req.remote_addr,
                       res.status, reason(res.status));
         else
-            log->debug("{} {} from {}: {}", text::logSafe(req.method, 16), text::logSafe(req.target, 200), req.remote_addr, res.status);
+            log->debug("{} {} from {}: {}", text::logSafe(req.method, 16), text::logSafe(req.path, 200), req.remote_addr, res.status);
         tRefusalLogged = false;
     }
 };
@@ -419,10 +534,18 @@ bool ContentServer::start() {
         return false;
     }
     m.started = true;
+    m.scanReports();
 
     auto& svr = m.svr;
-    const size_t threads = static_cast<size_t>(std::max(1, m.opt.threads));
-    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    svr.workers = std::max(1, m.opt.threads);
+    svr.requestMs = m.opt.requestMs;
+    svr.keepAliveMs = m.opt.keepAliveMs;
+    svr.maxConnections = m.opt.maxConnections;
+    svr.maxConnectionsPerAddress = m.opt.maxConnectionsPerAddress;
+    svr.log = m.log;
+    svr.start();
+    // httplib's own pool only hands accepted sockets to our loop.
+    svr.new_task_queue = [] { return new httplib::ThreadPool(1); };
     svr.set_tcp_nodelay(true);
     svr.set_keep_alive_timeout(svr.keepAliveMs / 1000);  // what the Keep-Alive header says
     svr.set_keep_alive_max_count(static_cast<size_t>(svr.maxRequestsPerConnection));
@@ -438,9 +561,10 @@ bool ContentServer::start() {
     });
     svr.set_error_handler([](const Request& req, Response& res) {
         if (res.status == 400 && !req.method.empty() && !knownMethod(req.method)) res.status = 501;
-        // httplib answers a request line it could not read by itself; nothing after it on the
-        // connection can be trusted, so the connection ends with the reply.
-        if (req.path.empty()) closeAfterReply(res);
+        // After a request httplib could not read (a broken request line or header), nothing
+        // that follows on the connection can be trusted to start a request: it ends with the
+        // reply. Our own 400s end it too, which costs a well-behaved client nothing.
+        if (res.status == 400 || req.path.empty()) closeAfterReply(res);
         if (res.body.empty() && !res.content_provider_)
             res.set_content(std::to_string(res.status) + " " + reason(res.status) + "\n", "text/plain; charset=utf-8");
     });
@@ -484,6 +608,8 @@ int ContentServer::port() const { return impl_->port; }
 std::string ContentServer::url() const { return impl_->url(); }
 const std::filesystem::path& ContentServer::reportsDir() const { return impl_->reports; }
 ContentFaults& ContentServer::faults() { return impl_->faults; }
+
+int ContentServer::catalogueFills() const { return impl_->catalogueFills; }
 
 std::vector<SeenRequest> ContentServer::seenRequests() const {
     std::lock_guard lock(impl_->seenMutex);

@@ -11,9 +11,13 @@
 //                                            bundles under /distancelearning/voicesbundlesstorage/
 //   POST /api/v1/session_result              Content-Type application/json, a JSON body of at
 //                                            most maxReportBytes: stored whole, byte for byte,
-//                                            as a new file in the reports folder; the reply
-//                                            (201) names the file:
+//                                            as a new file in the reports folder (written to a
+//                                            temporary name, synced, then renamed, so a crash
+//                                            leaves no part of a report); the reply (201) names
+//                                            the file:
 //                                            {"status":"stored","file":"report-...json","bytes":N}
+// The catalogue is filled in once for each change of its file (and each base address) and the
+// filled bytes are served from memory.
 // HEAD is answered like GET. Refusals, each logged at warn level:
 //   400 a malformed path: "." or ".." segments (also as %2e%2e), "//", backslashes, control
 //       characters, a target that is not an absolute path; a catalogue request without a
@@ -23,8 +27,12 @@
 //   405 a known method the path does not take (PUT, DELETE, POST of a file, GET of the report
 //       route...), with an Allow header; 501 a method the server does not know
 //   413 a report body over maxReportBytes; 415 a report whose Content-Type is not JSON
-// Nothing outside R is ever served. Sockets use TCP_NODELAY.
+//   507 a report beyond maxReports files or maxReportsBytes bytes in the reports folder
+//   and the connection bounds of ConnectionServer.h (431, 408, 503).
+// A 400 ends the connection. Refusals log the path without its query. Nothing outside R is
+// ever served. Sockets use TCP_NODELAY.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,7 +56,13 @@ struct ContentServerOptions {
     // What "{{BASE_URL}}" becomes. Empty: "http://" and the request's Host header when it is a
     // plain host[:port], else the bound address and port.
     std::string baseUrl;
-    int threads = 8;
+    std::size_t maxReports = 10000;              // report files kept in the reports folder
+    std::uint64_t maxReportsBytes = 1ull << 30;  // their bytes together
+    int threads = 8;                             // workers answering requests
+    int requestMs = 10000;                       // a whole request, head and body, must arrive in this
+    int keepAliveMs = 5000;
+    int maxConnections = 1000;
+    int maxConnectionsPerAddress = 32;
     std::shared_ptr<spdlog::logger> log;  // empty: a stderr logger named "content"
 };
 
@@ -56,6 +70,7 @@ struct ContentServerOptions {
 struct SeenRequest {
     std::string method;
     std::string target;  // as sent, undecoded
+    // Only the latest request keeps its headers: a header is bounded, a history of them is not.
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -83,7 +98,9 @@ public:
     const std::filesystem::path& reportsDir() const;
 
     ContentFaults& faults();
-    std::vector<SeenRequest> seenRequests() const;  // the latest 1,000
+    std::vector<SeenRequest> seenRequests() const;  // the latest 100
+    // How often the catalogue was read and filled in (for tests of its cache).
+    int catalogueFills() const;
 
 private:
     struct Impl;

@@ -45,7 +45,16 @@ int main(int argc, char** argv) {
     cli.add_option("--faults", faultsFile, "JSON file of faults by path, e.g. {\"/api/v1/campaigns\": {\"status\": 503}}")
         ->check(CLI::ExistingFile);
     cli.add_option("--fault", faultArgs, "One fault as PATH=JSON, e.g. '/media/*={\"cutAfterBytes\":100}' (repeatable)");
-    cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
+    cli.add_option("--max-reports", opt.maxReports, "Most report files kept in the reports folder")->capture_default_str();
+    cli.add_option("--max-reports-bytes", opt.maxReportsBytes, "Most bytes of reports in the reports folder")
+        ->capture_default_str();
+    cli.add_option("--max-connections-per-address", opt.maxConnectionsPerAddress, "Open connections taken from one address")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
+    // spdlog reads an unknown word as "off", which would silence the server.
+    cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
     CLI11_PARSE(cli, argc, argv);
 
     auto log = std::make_shared<spdlog::logger>("content", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());

@@ -5,9 +5,12 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/net/HttpClient.h"
+#include "tests/platform/net/RawHttp.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -114,6 +117,7 @@ TEST_F(ContentProgramTest, BadInvocationsFailWithAMessage) {
         {"fault flag without JSON", {"--fault", "/a=nope"}},
         {"port out of range", {"--port", "70000"}},
         {"missing root", {"--root", (dir.path() / "none").string()}},
+        {"unknown log level", {"--log-level", "loud"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +131,40 @@ TEST_F(ContentProgramTest, BadInvocationsFailWithAMessage) {
         EXPECT_LT(code, 128);  // an exit, not a crash
         EXPECT_FALSE(readFile(dir.path() / "bad.log").empty());
     }
+}
+
+TEST_F(ContentProgramTest, ReportsAreWholeAfterAKillDuringAFlood) {
+    // Reports posted without pause from four connections while the program is killed, again and
+    // again; every file left must be one whole report.
+    std::string report = "{\"filler\":\"" + std::string(256 * 1024, 'r') + "\"}";
+    const std::string request = "POST /api/v1/session_result HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " + std::to_string(report.size()) + "\r\n\r\n" + report;
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_TRUE(launch());
+        const int port = std::stoi(base.substr(base.rfind(':') + 1));
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> posters;
+        for (int i = 0; i < 4; ++i)
+            posters.emplace_back([&] {
+                while (!stop) test::rawExchange(port, request, 0.05);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(60 + 17 * round));
+        proc->signalAndWait(SIGKILL, 10);
+        stop = true;
+        for (auto& t : posters) t.join();
+    }
+    size_t whole = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path() / "reports")) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("report-")) continue;  // an unfinished one, removed at the next start
+        EXPECT_EQ(readFile(e.path()), report) << name;
+        ++whole;
+    }
+    EXPECT_GT(whole, 0u);
+    ASSERT_TRUE(launch());
+    for (auto& e : std::filesystem::directory_iterator(dir.path() / "reports"))
+        EXPECT_TRUE(e.path().filename().string().starts_with("report-")) << e.path();
+    EXPECT_EQ(proc->signalAndWait(SIGTERM, 10), 0);
 }
 
 }  // namespace
