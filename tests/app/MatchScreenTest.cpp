@@ -3,7 +3,12 @@
 // loop left.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "app/MatchScreen.h"
+#include "platform/render/Renderer.h"
+#include "tests/support/TestSupport.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
@@ -99,6 +104,53 @@ TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {
     EXPECT_EQ(s.screen->endRows[0]->color(), s.screen->rowNormal);
     EXPECT_EQ(s.screen->endRows[1]->color(), s.screen->rowOwn);
     EXPECT_EQ(s.screen->endSummaryText->text(), "BINGO by Bo!");
+}
+
+// Pictures of the screen's moving parts, written where $QB_PICTURES_DIR says (else into a
+// temporary folder): a find window with the multiplier text rising from the tapped cell, the
+// score pop, a blinking column and another player's bingo line.
+TEST_F(Screen, MovingPartsArePictured) {
+    qb::test::TempDir temp;
+    const char* env = std::getenv("QB_PICTURES_DIR");
+    const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : temp.path();
+    std::filesystem::create_directories(dir);
+    auto picture = [&](const char* name) {
+        qb::App::Scope scope(app);
+        s.screen->Refresh();
+        const auto path = (dir / name).string();
+        EXPECT_TRUE(qb::Renderer::of(app).saveScreenshot(path)) << path;
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    };
+
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
+    NumBtn* drawn = nullptr;
+    for (auto* btn : s.ui->numBtnsList)
+        if (btn->LabelText() == s.ui->generatedNumber) drawn = btn;
+    ASSERT_NE(drawn, nullptr);
+    app.run(0.5, 0.02);
+    click(drawn->object());
+    app.run(0.6, 0.02);
+    ASSERT_TRUE(s.ui->fastPressMultiplierTextShown);
+    picture("find-window.png");
+
+    s.score->SetFastPressMultiplier(1.8f);
+    s.score->AddCorrectAnswerScore(true, true);
+    s.ui->ShowAddedScoreText(s.score->PrevScore(), s.score->TotalScore().value());
+    app.run(0.3, 0.02);
+    picture("score-pop.png");
+
+    for (auto* cell : s.ui->cellsColumnTList_3)
+        if (auto* btn = cell->get<NumBtn>(); btn && !btn->LabelText().empty()) btn->SetAsCollected(true);
+    s.ui->BlinkColumn(2, 0.3f, 3);
+    app.run(0.45, 0.02);
+    picture("column-blink.png");
+
+    s.ui->ShowBingo(std::string("Bo"), false);
+    app.run(0.5, 0.02);
+    EXPECT_TRUE(s.screen->bingoPopup->activeSelf());
+    EXPECT_EQ(s.screen->bingoPopupText->text(), "Bo   BINGO");
+    picture("bingo-popup.png");
 }
 
 }  // namespace
