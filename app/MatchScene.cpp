@@ -18,6 +18,7 @@
 #include "match/QuizMngr.h"
 #include "match/RobotAnimCallback.h"
 #include "match/SFXManager.h"
+#include "match/VoicesCtrl.h"
 #include "match/ScoreCtrl.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioClip.h"
@@ -206,7 +207,11 @@ void buildSoundManager(App& app, SceneObject& managers, SceneObject& canvas) {
     sfx.bgAudioSource = &app.createObject("BgAudioSource", &root).add<AudioSource>();
     sfx.bgAudioSource->setLoop(true);
     sfx.bgAudioSource->setPlayOnEnable(true);
-    sfx.voicesAudioSource = &app.createObject("VoicesAudioSource", &root).add<AudioSource>();
+    // The comments' channel sits on the spoken-comment controller, which runs from the start of
+    // the app, before the match's managers wake.
+    auto& voices = app.createObject("VoicesCtrl");
+    sfx.voicesAudioSource = &voices.add<AudioSource>();
+    voices.add<VoicesCtrl>().audioSource = sfx.voicesAudioSource;
     sfx.btnsAudioSource = &app.createObject("BtnsAudioSource", &root).add<AudioSource>();
     sfx.quizbgSFX = AudioClip::silent("quizBackground", 120);
     sfx.bonusbgSFX = AudioClip::silent("bonusBackground", 120);

@@ -12,6 +12,7 @@
 #include "content/CampaignsUpdateData.h"
 #include "content/Question.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Events.h"
 
 namespace spdlog {
 class logger;
@@ -23,6 +24,9 @@ public:
 
     // --- Store members the question loader calls -------------------------------------------
     static UpdateAPIManager* Instance();
+
+    // Raised with the new language when the selected language changes.
+    static inline qb::StaticEvent<struct LangChangedTag, std::string> onLangChanged;
 
     std::string rootFolderName = "UpdateData";
     std::string allApiJsonFileName = "api_json";
