@@ -106,6 +106,21 @@ TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {
     EXPECT_EQ(s.screen->endSummaryText->text(), "BINGO by Bo!");
 }
 
+TEST_F(Screen, NamesFromOtherPlayersAreShownAsPlainText) {
+    const std::string name = "<color=red><b>Bo</b></color>";
+    s.ui->endSessionShown = true;
+    s.ui->endBoardRows = {{name, 240}};
+    s.ui->botBlockRows = {{name, 240}};
+    s.ui->ShowBingo(name, false);
+    app.step(0.02);
+    for (qb::Label* label : {s.screen->endNames[0], s.screen->topNames[0], s.screen->bingoPopupText,
+                             s.screen->bingoAnimationText}) {
+        EXPECT_FALSE(label->richText()) << label->object().name();
+    }
+    EXPECT_EQ(s.screen->endNames[0]->text(), name);
+    EXPECT_EQ(s.screen->bingoPopupText->text(), name + "   BINGO");
+}
+
 // Pictures of the screen's moving parts, written where $QB_PICTURES_DIR says (else into a
 // temporary folder): a find window with the multiplier text rising from the tapped cell, the
 // score pop, a blinking column and another player's bingo line.

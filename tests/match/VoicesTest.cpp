@@ -9,7 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+
 #include "content/CampaignsUpdateData.h"
+#include "content/ServerRequests.h"
+#include "services/content/ContentServer.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "match/VoicesBundle.h"
@@ -308,6 +316,78 @@ TEST(VoicesCtrl, ACatalogueUpdateFlagsADownloadAndKeepsTheStoredBundle) {
         EXPECT_EQ(prefs.has("NeedToDownloadVoices"), success);
         EXPECT_TRUE(std::filesystem::exists(v.ctrl->GetCurVoicesBundleFilePath())) << success;
     }
+}
+
+// The download against the content server program's core, serving a folder of bundles.
+struct Download {
+    Download() {
+        qb::ContentServerOptions o;
+        o.root = dir.path() / "root";
+        o.reportsDir = dir.path() / "reports";
+        o.log = std::make_shared<spdlog::logger>("content", std::make_shared<spdlog::sinks::null_sink_mt>());
+        std::filesystem::create_directories(o.root);
+        server = std::make_unique<qb::ContentServer>(o);
+        EXPECT_TRUE(server->start());
+        v.app.ext<ServerRequests>().setBaseAddress(server->url());
+    }
+    void serve(const std::string& lang, const std::string& data) {
+        qb::test::writeFile(dir.path() / "root/distancelearning/voicesbundlesstorage" / lang / "voices", data);
+    }
+    // Steps on the game clock while the replies come on the wall clock.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (double t = 0; std::chrono::steady_clock::now() < giveUp; t += 0.02) {
+            v.app.step(0.02);
+            if (done()) return true;
+            if (t > 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    qb::test::TempDir dir;
+    Voices v;
+    std::unique_ptr<qb::ContentServer> server;
+};
+
+TEST(VoicesDownload, AFailedLanguageFallsBackToEnglishOnce) {
+    Download d;
+    d.serve("en", sampleBundle("en"));
+    auto& prefs = qb::prefs(d.v.app);
+    prefs.setText("SelectedLanguagePrefs", "ar");
+    prefs.setInt("NeedToDownloadVoices", 1);
+    ASSERT_TRUE(d.runUntil([&] { return VoicesHolder::Instance() != nullptr; }));
+    EXPECT_TRUE(d.v.log->contains("VOICE Voices asset bundle download error: HTTP/1.1 404 Not Found"));
+    EXPECT_EQ(prefs.getText("CurVoicesBundleLang"), "en");
+    EXPECT_FALSE(prefs.has("NeedToDownloadVoices"));
+    EXPECT_EQ(qb::test::readFile(d.v.ctrl->GetDefaultVoicesBundleFilePath()), sampleBundle("en"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(d.v.ctrl->voicesBundlesStorageFolderPath) / "ar"));
+}
+
+TEST(VoicesDownload, TheSelectedLanguageIsStoredAndLoaded) {
+    Download d;
+    d.serve("ro", sampleBundle("ro"));
+    auto& prefs = qb::prefs(d.v.app);
+    prefs.setText("SelectedLanguagePrefs", "ro");
+    prefs.setInt("NeedToDownloadVoices", 1);
+    ASSERT_TRUE(d.runUntil([&] { return VoicesHolder::Instance() != nullptr; }));
+    EXPECT_EQ(prefs.getText("CurVoicesBundleLang"), "ro");
+    EXPECT_FALSE(prefs.has("NeedToDownloadVoices"));
+    EXPECT_EQ(d.v.ctrl->voicesAssetBundle->language(), "ro");
+}
+
+TEST(VoicesDownload, ABrokenDownloadKeepsTheStoredBundleAndTheFlag) {
+    Download d;
+    d.serve("ro", sampleBundle("ro").substr(0, 3000));
+    d.v.store("ro", sampleBundle("ro"));
+    d.v.store("en", sampleBundle("en"));
+    auto& prefs = qb::prefs(d.v.app);
+    prefs.setText("SelectedLanguagePrefs", "ro");
+    prefs.setText("CurVoicesBundleLang", "ro");
+    prefs.setInt("NeedToDownloadVoices", 1);
+    ASSERT_TRUE(d.runUntil([&] { return VoicesHolder::Instance() != nullptr; }));
+    EXPECT_TRUE(d.v.log->contains("Can't download the Voices asset bundle. Exception: "));
+    EXPECT_EQ(qb::test::readFile(d.v.ctrl->GetCurVoicesBundleFilePath()), sampleBundle("ro"));
+    EXPECT_TRUE(prefs.has("NeedToDownloadVoices"));
+    EXPECT_EQ(d.v.ctrl->voicesAssetBundle->language(), "ro");
 }
 
 }  // namespace
