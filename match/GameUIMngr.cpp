@@ -200,6 +200,14 @@ qb::Routine GameUIMngr::ShowBotBlockRect(float delay, std::vector<PlayerPosData>
     }
 }
 
+void GameUIMngr::SetStartGameCountdownText(const std::string& text) {
+    startGameCountdownShown = true;
+    startGameCountdownText = text;
+    play(countdownSound);
+}
+
+void GameUIMngr::DeactivateStartGameCountdownText() { startGameCountdownShown = false; }
+
 void GameUIMngr::MaximazeBtn() {
     isMiximized = !isMiximized;
     moveBotBlock(isMiximized);

@@ -100,6 +100,9 @@ public:
     void QuitGameBtn();
     void GoBackToRegistration();
     void MaximazeBtn();
+    // Public hooks without a caller in the game: a countdown label over the screen.
+    void SetStartGameCountdownText(const std::string& text);
+    void DeactivateStartGameCountdownText();
     void PlayBtnSound();
     void UpdateDataInBotBlock(const std::vector<PlayerPosData>& players);
     // The tap handler: the multiplier text over the tapped cell, frozen multiplier, sounds.
@@ -112,6 +115,8 @@ public:
     std::string totalUserScoreText = "0";
     std::string bottomPopupBingoText;
     std::string fastPressMultiplierText;
+    std::string startGameCountdownText;
+    bool startGameCountdownShown = false;
     bool fastPressMultiplierTextShown = false;
     bool rulesShown = false;
     bool generatedNumberShown = false;
