@@ -114,6 +114,7 @@ qb::Routine VoicesCtrl::DownloadVoicesBundle() {
         auto options = requests.voicesBundle(lang, voicesBundleFileName);
         std::shared_ptr<qb::HttpRequest> request;
         if (options) {
+            options->maxBodyBytes = VoicesBundleLimits{}.maxBundleBytes;
             request = qb::HttpClient::of(app()).send(*options);
             co_await qb::untilDone(request);
         }
@@ -124,6 +125,7 @@ qb::Routine VoicesCtrl::DownloadVoicesBundle() {
                 auto fallback = requests.voicesBundle(kFallbackLanguage, voicesBundleFileName);
                 std::shared_ptr<qb::HttpRequest> en;
                 if (fallback) {
+                    fallback->maxBodyBytes = VoicesBundleLimits{}.maxBundleBytes;
                     en = qb::HttpClient::of(app()).send(*fallback);
                     co_await qb::untilDone(en);
                 }

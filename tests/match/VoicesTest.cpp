@@ -390,4 +390,16 @@ TEST(VoicesDownload, ABrokenDownloadKeepsTheStoredBundleAndTheFlag) {
     EXPECT_EQ(d.v.ctrl->voicesAssetBundle->language(), "ro");
 }
 
+TEST(VoicesDownload, AnOversizedReplyIsCutOffAsAnError) {
+    Download d;
+    d.serve("ro", std::string((8u << 20) + 1, 'x'));
+    d.v.store("en", sampleBundle("en"));
+    auto& prefs = qb::prefs(d.v.app);
+    prefs.setText("SelectedLanguagePrefs", "ro");
+    prefs.setInt("NeedToDownloadVoices", 1);
+    ASSERT_TRUE(d.runUntil([&] { return d.v.log->contains("VOICE Voices asset bundle download error: "); }));
+    EXPECT_TRUE(prefs.has("NeedToDownloadVoices"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(d.v.ctrl->voicesBundlesStorageFolderPath) / "ro"));
+}
+
 }  // namespace
