@@ -3,7 +3,9 @@
 content that quizbingo-content serves (samples/content/), from the text tables in this file.
 
 The output depends on nothing but this file: running it twice gives the same bytes. Pictures are
-small PNGs drawn here (flat colours, a 5x7 pixel font), written with zlib and struct only.
+small PNGs drawn here (flat colours, a 5x7 pixel font), written with zlib and struct only. The
+spoken-comment bundles are the one exception: their clips are spoken by espeak-ng (Debian package
+espeak-ng), and without it they are left as committed.
 
     scripts/gen-content.py           write every file
     scripts/gen-content.py --check   exit 1 when a written file differs from what would be written
