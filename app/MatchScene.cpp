@@ -18,8 +18,11 @@
 #include "match/QuizMngr.h"
 #include "match/RobotAnimCallback.h"
 #include "match/SFXManager.h"
+#include "match/VoicesCtrl.h"
 #include "match/ScoreCtrl.h"
 #include "platform/anim/Animator.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/realtime/NetView.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -92,37 +95,38 @@ Label& textElement(App& app, const std::string& name, SceneObject& parent, float
 }
 
 void buildHeader(App& app, SceneObject& canvas, MatchScreen& screen) {
-    auto& bar = element(app, "Header", canvas, 0, 75, kReference.x, 150).object();
+    auto& bar = *canvas.findChild("Header");
     panel(bar, kPanel);
     textElement(app, "UserNameCaption", bar, -340, 40, 340, 40, "PLAYER", 26, kGold, TextAnchor::MiddleLeft);
     screen.userNameText = &textElement(app, "UserNameText", bar, -340, 92, 340, 64, "", 46, Color::white(),
                                        TextAnchor::MiddleLeft, FontStyle::Bold);
+    screen.userNameText->setRichText(false);
     textElement(app, "RoundsCaption", bar, 0, 40, 300, 40, "ROUND", 26, kGold);
     screen.roundsText = &textElement(app, "NumbersGenerationsText", bar, 0, 92, 300, 64, "", 52, Color::white(),
                                      TextAnchor::MiddleCenter, FontStyle::Bold);
-    textElement(app, "ScoreCaption", bar, 340, 40, 340, 40, "SCORE", 26, kGold, TextAnchor::MiddleRight);
-    screen.scoreText = &textElement(app, "TotalUserScoreText", bar, 340, 92, 340, 64, "0", 52, Color::white(),
-                                    TextAnchor::MiddleRight, FontStyle::Bold);
+    textElement(app, "ScoreCaption", bar, 400, 40, 200, 40, "SCORE", 26, kGold);
+    // Centred on its own box, so that the pop grows it in place.
+    screen.scoreText = &text(*bar.findChild("TotalUserScoreText"), "0", 52, Color::white(), TextAnchor::MiddleCenter,
+                             FontStyle::Bold);
     screen.playersText = &textElement(app, "UsersInGameText", canvas, -345, 250, 300, 50, "", 34, Color::white());
+    if (auto* music = canvas.findDescendant("MusicBtn")) {
+        panel(*music->findChild("MusicBtnImg"), Color::white(), 0, true);
+        text(stretched(app, "MusicBtnText", *music).object(), "MUSIC", 26, kInk, TextAnchor::MiddleCenter,
+             FontStyle::Bold);
+    }
 }
 
-void buildTimer(App& app, SceneObject& canvas, MatchScreen& screen) {
-    auto& timer = element(app, "WaitToFindNumberTimer", canvas, 345, 330, 190, 190).object();
-    auto& bg = stretched(app, "FilledTimerBg", timer).object();
+void buildTimerLooks(App& app, GameUIMngr& ui, MatchScreen& screen) {
+    auto& timer = *ui.waitToFindNumberTimerGO;
+    auto& bg = *timer.findChild("FilledTimerBg");
     panel(bg, kPanel, 95);
-    auto& fill = stretched(app, "FilledTimerImg", bg).object();
-    auto& image = panel(fill, kGold, 95);
-    image.setType(ImageType::Filled);
-    image.setFillMethod(FillMethod::Radial360);
-    image.setFillOrigin(2);
-    image.setFillAmount(0);
+    bg.findChild("FilledTimerImg")->get<Image>()->setCornerRadius(95);
     auto& hole = element(app, "FilledTimerHole", bg, 0, 95, 140, 140).object();
     panel(hole, kNight, 70);
     screen.waitTimer = &timer;
-    screen.waitTimerFill = &image;
+    screen.waitTimerFill = bg.findChild("FilledTimerImg")->get<Image>();
     screen.waitTimerText = &text(stretched(app, "FilledTimerText", timer).object(), "", 56, Color::white(),
                                  TextAnchor::MiddleCenter, FontStyle::Bold);
-    timer.setActive(false);
 }
 
 Vec2 cellCentre(int i) {
@@ -181,6 +185,48 @@ void buildTicketBacks(App& app, SceneObject& canvas, SceneObject& numbers, Match
         panel(line, Color{kGreen.r, kGreen.g, kGreen.b, 0.55f}, 20);
         line.setActive(false);
         screen.columnLines.push_back(&line);
+        screen.ui->lineCollectedColumnImgGOArr.push_back(&line);
+    }
+}
+
+// The scene's clips: silent stand-ins of the right lengths until the game has its sound files.
+void buildScreenSounds(SceneObject& canvas, GameUIMngr& ui) {
+    ui.audioSource = &canvas.add<AudioSource>();
+    ui.countdownSound = AudioClip::silent("countdown", 1);
+    ui.btnSound = AudioClip::silent("button", 0.15);
+    ui.headRotSound = AudioClip::silent("headRotation", 1.5);
+    ui.clockTickSound = AudioClip::silent("clockTick", 1);
+    ui.failToSelectNumSound = AudioClip::silent("failToSelectNumber", 0.5);
+    ui.notifictnSound = AudioClip::silent("notification", 0.4);
+    ui.collectColumnSound = AudioClip::silent("collectColumn", 1.2);
+    ui.gameWinSound = AudioClip::silent("gameWin", 2.5);
+}
+
+void buildSoundManager(App& app, SceneObject& managers, SceneObject& canvas) {
+    auto& root = app.createObject("SFXManager", &managers);
+    auto& sfx = root.add<SFXManager>();
+    sfx.bgAudioSource = &app.createObject("BgAudioSource", &root).add<AudioSource>();
+    sfx.bgAudioSource->setLoop(true);
+    sfx.bgAudioSource->setPlayOnEnable(true);
+    // The comments' channel sits on the spoken-comment controller, which runs from the start of
+    // the app, before the match's managers wake.
+    auto& voices = app.createObject("VoicesCtrl");
+    sfx.voicesAudioSource = &voices.add<AudioSource>();
+    voices.add<VoicesCtrl>().audioSource = sfx.voicesAudioSource;
+    sfx.btnsAudioSource = &app.createObject("BtnsAudioSource", &root).add<AudioSource>();
+    sfx.quizbgSFX = AudioClip::silent("quizBackground", 120);
+    sfx.bonusbgSFX = AudioClip::silent("bonusBackground", 120);
+    sfx.scanSFX = AudioClip::silent("scan", 0.8);
+    sfx.wrongAnsSFX = AudioClip::silent("wrongAnswer", 0.8);
+    sfx.multiplierSFX = AudioClip::silent("multiplier", 0.5);
+    sfx.correctAnsSFX = AudioClip::silent("correctAnswer", 0.8);
+    sfx.defaultBtnSFX = AudioClip::silent("defaultButton", 0.15);
+    sfx.registerBtnSFX = AudioClip::silent("registrationButton", 0.3);
+    sfx.musicOnSprite = Sprite::whole(std::make_shared<Texture>(4, 4, kGold));
+    sfx.musicOffSprite = Sprite::whole(std::make_shared<Texture>(4, 4, Color::rgba8(120, 120, 130)));
+    if (auto* music = canvas.findDescendant("MusicBtn")) {
+        sfx.bgMusicChangeBtn_Ingame = music->findChild("MusicBtnImg")->get<Image>();
+        music->get<Button>()->onClick.addForLife(sfx, [m = &sfx] { m->BgMusicAudioSourceActivationBtn(); });
     }
 }
 
@@ -214,28 +260,75 @@ void buildHeadLooks(App& app, SceneObject& head, MatchScreen& screen) {
     if (auto* number = head.findChild("GeneratedNumberText")) screen.generatedNumberText = number->get<Label>();
 }
 
-void buildBottom(App& app, SceneObject& canvas, MatchScreen& screen) {
-    auto& block = element(app, "BotDataBlock", canvas, 0, 1540, kTicketW, 170).object();
+void buildBottom(App& app, SceneObject& canvas, GameUIMngr& ui, MatchScreen& screen) {
+    auto& block = ui.botDataBlockRectT->object();
     panel(block, kPanel, 24);
-    textElement(app, "BotBlockTitle", block, -380, 85, 200, 60, "TOP 3", 34, kGold, TextAnchor::MiddleCenter,
+    textElement(app, "BotBlockTitle", block, -380, 110, 200, 60, "TOP 3", 34, kGold, TextAnchor::MiddleCenter,
                 FontStyle::Bold);
-    auto& top = stretched(app, "Top3UserNames", block).object();
+    auto& top = *block.findChild("Top3UserNames");
     for (int k = 0; k < 3; ++k) {
-        float x = -150 + k * 250;
-        screen.topNames.push_back(&textElement(app, "UserName" + std::to_string(k + 1), top, x, 60, 240, 54, "", 36,
-                                               Color::white(), TextAnchor::MiddleCenter, FontStyle::Bold));
-        screen.topScores.push_back(
-            &textElement(app, "UserScore" + std::to_string(k + 1), top, x, 115, 240, 50, "", 34, kGold));
+        auto& name = text(*top.findChild("UserName" + std::to_string(k + 1)), "", 36, Color::white(),
+                          TextAnchor::MiddleCenter, FontStyle::Bold);
+        name.setRichText(false);
+        screen.topNames.push_back(&name);
+        screen.topScores.push_back(&text(*top.findChild("UserScore" + std::to_string(k + 1)), "", 34, kGold));
     }
-    block.setActive(false);
     screen.botBlock = &block;
 
-    auto& popup = element(app, "BottomPopupBingo", canvas, 0, 1730, kTicketW, 120).object();
+    auto& popup = element(app, "BottomPopupBingo", canvas, 0, 1462, kTicketW, 100).object();
     panel(popup, kGold, 30);
     screen.bingoPopupText = &text(stretched(app, "BottomPopupBingoText", popup).object(), "", 54, kInk,
                                   TextAnchor::MiddleCenter, FontStyle::Bold);
+    screen.bingoPopupText->setRichText(false);
     popup.setActive(false);
     screen.bingoPopup = &popup;
+
+    auto& multiplier = *ui.fastPressMultiplierTextT;
+    panel(*multiplier.object().findChild("FastPressMultiplierBg"), kGold, 50);
+    screen.multiplierText = &text(*multiplier.object().findChild("FastPressMultiplierLabel"), "", 72, kInk,
+                                  TextAnchor::MiddleCenter, FontStyle::Bold);
+}
+
+// What moves on the screen, with or without the looks: the window timer's fill, the header's
+// score (its pop), the multiplier text over the ticket, the bottom block and the music button.
+void buildMovingParts(App& app, SceneObject& canvas, GameUIMngr& ui) {
+    auto& bar = element(app, "Header", canvas, 0, 75, kReference.x, 150).object();
+    ui.totalUserScoreTextT = &element(app, "TotalUserScoreText", bar, 400, 92, 200, 64).object();
+    auto& music = element(app, "MusicBtn", canvas, -345, 330, 150, 60).object();
+    stretched(app, "MusicBtnImg", music).object().add<Image>();
+    music.add<Button>();
+
+    auto& timer = element(app, "WaitToFindNumberTimer", canvas, 345, 330, 190, 190).object();
+    auto& bg = stretched(app, "FilledTimerBg", timer).object();
+    auto& fill = stretched(app, "FilledTimerImg", bg).object();
+    auto& image = fill.add<Image>();
+    image.setColor(kGold);
+    image.setRaycastTarget(false);
+    image.setType(ImageType::Filled);
+    image.setFillMethod(FillMethod::Radial360);
+    image.setFillOrigin(2);
+    image.setFillAmount(0);
+    timer.setActive(false);
+    ui.waitToFindNumberTimerGO = &timer;
+
+    // A frame placed like the ticket: the text starts at a cell's anchored position.
+    auto& frame = app.createObject("FastPressMultiplierFrame", &canvas);
+    placeTicket(frame.add<RectTransform>());
+    auto& multiplier = element(app, "FastPressMultiplierText", frame, 0, 0, 200, 100);
+    stretched(app, "FastPressMultiplierBg", multiplier.object());
+    stretched(app, "FastPressMultiplierLabel", multiplier.object());
+    multiplier.object().setActive(false);
+    ui.fastPressMultiplierTextT = &multiplier;
+
+    // Anchored at the screen's bottom: up at y 219, down at y -147.
+    auto& block = createElement(app, "BotDataBlock", canvas, {0, -147}, {kTicketW, 330}, {0.5f, 0}, {0.5f, 0});
+    auto& top = stretched(app, "Top3UserNames", block.object()).object();
+    for (int k = 0; k < 3; ++k) {
+        float x = -150 + k * 250;
+        element(app, "UserName" + std::to_string(k + 1), top, x, 110, 240, 54);
+        element(app, "UserScore" + std::to_string(k + 1), top, x, 165, 240, 50);
+    }
+    ui.botDataBlockRectT = &block;
 }
 
 // A panel over the match screen: a root canvas of its own, drawn after it, so that while hidden
@@ -401,6 +494,7 @@ void buildEnd(App& app, GameUIMngr& ui, MatchScreen& screen) {
                 FontStyle::Bold);
     screen.bingoAnimationText =
         &textElement(app, "BingoUserName", card, 0, 440, 900, 100, "", 64, kInk, TextAnchor::MiddleCenter);
+    screen.bingoAnimationText->setRichText(false);
     screen.bingoAnimation = &bingo;
 
     auto& end = overlay(app, "EndSessionUI", 5);
@@ -425,6 +519,7 @@ void buildEnd(App& app, GameUIMngr& ui, MatchScreen& screen) {
                                                TextAnchor::MiddleLeft, FontStyle::Bold));
         screen.endScores.push_back(&textElement(app, std::to_string(k), scores, 300, y, 260, 120, "", 58,
                                                 Color::white(), TextAnchor::MiddleRight, FontStyle::Bold));
+        screen.endNames.back()->setRichText(false);
         screen.endNames.back()->object().setActive(false);
         screen.endScores.back()->object().setActive(false);
     }
@@ -457,8 +552,8 @@ void buildLooks(App& app, SceneObject& canvas, SceneObject& numbers, MatchSceneP
     buildTicketBacks(app, canvas, numbers, screen);
     buildHeadLooks(app, s.head->object(), screen);
     buildHeader(app, canvas, screen);
-    buildTimer(app, canvas, screen);
-    buildBottom(app, canvas, screen);
+    buildTimerLooks(app, *s.ui, screen);
+    buildBottom(app, canvas, *s.ui, screen);
     buildRules(app, screen);
     buildEnd(app, *s.ui, screen);
 }
@@ -479,13 +574,15 @@ MatchSceneParts BuildMatchScene(App& app, const MatchSceneOptions& o) {
     s.ui->numbersParentT = &numbers;
     buildCells(app, numbers, *s.ui, s);
     buildHead(app, canvas, o, s, *s.ui);
+    buildMovingParts(app, canvas, *s.ui);
+    buildScreenSounds(canvas, *s.ui);
 
     auto& managers = app.createObject("MainGameManagers");
     s.globals = &managers.add<Globals>();
     s.score = &managers.add<ScoreCtrl>();
     s.quiz = &managers.add<QuizMngr>();
     s.timer = &managers.add<QuestionTimer>();
-    app.createObject("SFXManager", &managers).add<SFXManager>();
+    buildSoundManager(app, managers, canvas);
     app.createObject("InternalAdsCtrl", &managers).add<InternalAdsCtrl>();
     if (o.withServerManager) s.server = &managers.add<ServerManager>();
     // The loader belongs to the content side: awake from the start, so the stored-content reload

@@ -61,18 +61,16 @@ void MatchScreen::refreshHead() {
     const bool rolling = ui->robotHeadRotAnimator && ui->robotHeadRotAnimator->enabled();
     setText(generatedNumberText, rolling ? "?" : ui->generatedNumberShown ? ui->generatedNumber : "");
 
+    // The fill itself is tweened by the screen's manager; the label counts the seconds left.
     const bool timerShown = ui->waitToFindNumberTimerShown;
     if (timerShown && !timerWasShown_) timerShownAt_ = app().time();
     timerWasShown_ = timerShown;
-    show(waitTimer, timerShown);
     if (!timerShown) return;
     float length = 6;
     if (globals)
         length = game->isRanGeneratedNumExistsInTicketCache ? globals->timeToFindNumberOnTicket
                                                             : globals->timeToFakeFindNumberOnTicket;
     const double elapsed = app().time() - timerShownAt_;
-    const float fill = length > 0 ? std::clamp(static_cast<float>(elapsed / length), 0.0f, 1.0f) : 1.0f;
-    if (waitTimerFill && waitTimerFill->fillAmount() != fill) waitTimerFill->setFillAmount(fill);
     setText(waitTimerText, std::to_string(std::max(0, static_cast<int>(std::ceil(length - elapsed)))));
 }
 
@@ -85,7 +83,7 @@ void MatchScreen::refreshTicket() {
 }
 
 void MatchScreen::refreshBoards() {
-    show(botBlock, ui->isMiximized);
+    setText(multiplierText, ui->fastPressMultiplierText);
     for (std::size_t k = 0; k < topNames.size() && k < topScores.size(); ++k) {
         const bool has = k < ui->botBlockRows.size();
         show(&topNames[k]->object(), has);

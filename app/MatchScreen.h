@@ -54,6 +54,7 @@ public:
     std::vector<Label*> topNames;
     std::vector<Label*> topScores;
     SceneObject* bingoPopup = nullptr;
+    Label* multiplierText = nullptr;
     Label* bingoPopupText = nullptr;
     // Panels over the ticket.
     SceneObject* rulesPanel = nullptr;

@@ -833,6 +833,9 @@ void GameMngr::GameOver(const std::string& data, const MatchPlayer& sender) {
     }
     isGameOver = true;
     if (bingo)
-        if (auto* ui = GameUIMngr::Instance()) ui->ShowBingo(bingo->bingoUserName);
+        if (auto* ui = GameUIMngr::Instance()) {
+            const auto me = localPlayer();
+            ui->ShowBingo(bingo->bingoUserName, me ? std::optional<bool>(*me == sender) : std::nullopt);
+        }
     startRoutine(endSequence());
 }

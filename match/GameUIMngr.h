@@ -1,7 +1,15 @@
 #pragma once
-// The match screen. This copy fills the ticket, ends the robot head's roll on the cells, starts
-// the leave on Escape or the quit button, and keeps what the match loop shows (texts, shown
-// flags, the end board's rows) as plain values; drawing them comes with the screen itself.
+// The match screen's manager: fills the ticket, rolls the robot head, runs the find window's
+// fill and the tap multiplier, pops the score, blinks collected columns, shows the bingo, the
+// bottom block with the running top three and the end board, and starts the leave once.
+//
+// What the loop shows is kept as plain values (texts, shown flags, rows) that the screen's looks
+// put on the canvas; what moves (the fill, the multiplier text, the score's scale, the bottom
+// block, the cells' rings) is tweened on the scene objects given below when they are there.
+// Names from other players are shown as plain text, never as markup.
+//
+// Error policy: a missing scene reference skips its part of a step; a column id outside 0 to 3
+// is logged and ignored. Nothing here fails.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +19,16 @@
 #include "match/TicketColumn.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Math.h"
+
+#include "platform/tween/TweenHandle.h"
 
 namespace qb {
 class Animator;
+class AudioClip;
+class AudioSource;
+class Image;
+class RectTransform;
 class SceneObject;
 }
 class NumBtn;
@@ -31,6 +46,19 @@ public:
     std::vector<qb::SceneObject*> cellsColumnTList_3;
     std::vector<qb::SceneObject*> cellsColumnTList_4;
     qb::Animator* robotHeadRotAnimator = nullptr;  // with the boolean parameter "RotateHead"
+    qb::RectTransform* botDataBlockRectT = nullptr;  // the bottom block, moved up and down
+    qb::SceneObject* waitToFindNumberTimerGO = nullptr;  // holds "FilledTimerBg/FilledTimerImg"
+    qb::SceneObject* totalUserScoreTextT = nullptr;      // the score label's object (its pop)
+    qb::RectTransform* fastPressMultiplierTextT = nullptr;  // in a frame placed like the ticket
+    std::vector<qb::SceneObject*> lineCollectedColumnImgGOArr;
+    qb::AudioSource* audioSource = nullptr;  // the object's own source when not set
+    std::shared_ptr<qb::AudioClip> countdownSound, btnSound, headRotSound, clockTickSound, failToSelectNumSound,
+        notifictnSound, collectColumnSound, gameWinSound;
+
+    qb::Image* waitToFindNumberTimerImg = nullptr;  // found at start
+    qb::Color waitToFindNumberTimerInitColor{};
+    bool isWaitToFindNumberTimerCounting = false;
+    bool isMultiplierSelected = false;  // the drawn number was tapped in this roll
 
     std::vector<NumBtn*> numBtnsList;  // the filled cells, in fill order
     std::string generatedNumber;       // the current roll's number as text
@@ -63,18 +91,33 @@ public:
     void ShowAddedScoreText(int oldScore, int newScore);
     void BlinkColumn(int columnID, float duration, int loopsNum);
     void PlayCollectColumnSound();
-    void ShowBingo(const std::optional<std::string>& userName);
+    // byLocalPlayer: whether the announcing sender is this client's player; without it (no
+    // room) the name decides.
+    void ShowBingo(const std::optional<std::string>& userName, std::optional<bool> byLocalPlayer = std::nullopt);
     qb::Routine ShowSessionEndPanel(std::vector<PlayerPosData> players);
 
     // Leaving: the end board's quit button quits, Escape goes back to the start screens.
     void QuitGameBtn();
     void GoBackToRegistration();
+    void MaximazeBtn();
+    // Public hooks without a caller in the game: a countdown label over the screen.
+    void SetStartGameCountdownText(const std::string& text);
+    void DeactivateStartGameCountdownText();
+    void PlayBtnSound();
+    void UpdateDataInBotBlock(const std::vector<PlayerPosData>& players);
+    // The tap handler: the multiplier text over the tapped cell, frozen multiplier, sounds.
+    void OnNumberButtonPressed(const std::string& numText);
+    static std::string MultiplierText(float multiplier);
 
     // The screen's state as the loop left it.
     std::string userNameInBingoScreenText;
     std::string numbersGenerationsText;
     std::string totalUserScoreText = "0";
     std::string bottomPopupBingoText;
+    std::string fastPressMultiplierText;
+    std::string startGameCountdownText;
+    bool startGameCountdownShown = false;
+    bool fastPressMultiplierTextShown = false;
     bool rulesShown = false;
     bool generatedNumberShown = false;
     bool waitToFindNumberTimerShown = false;
@@ -92,8 +135,17 @@ protected:
     void onWake() override;
     void onStart() override;
     void onFrame() override;
+    void onFixedStep() override;
 
 private:
     void onHeadRotationFinished();
     void startLeave(bool isQuitting);
+    void play(const std::shared_ptr<qb::AudioClip>& clip);
+    void moveBotBlock(bool up);
+    void killScorePop();
+    void BlinkImage(qb::Image& image, float duration, int loopsNum);
+
+    qb::TweenHandle scorePop_;
+    std::vector<qb::TweenHandle> cellTweens_;
+    qb::TweenHandle multiplierMove_;
 };

@@ -1,9 +1,23 @@
 #pragma once
-// Music and sound effects. This copy only takes the effect requests of the match; playing them
-// comes with the audio sources.
+// Music and sound effects: two music tracks on the music channel, one-shot effects on the
+// effects channel, the user's music switch kept in the preferences and shown on two buttons, and
+// ducking while the room's voice chat has a device open (music and comments muted, every other
+// recorded source at a fifth of its volume).
+//
+// Error policy: a track without a clip, or a missing source or button, plays or shows nothing;
+// a missing preference reads as 0. Nothing here fails.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/runtime/Component.h"
+
+namespace qb {
+class AudioClip;
+class AudioSource;
+class Image;
+class Sprite;
+}  // namespace qb
 
 class SFXManager : public qb::Component {
 public:
@@ -18,13 +32,55 @@ public:
         DefaultBtn = 7,
     };
 
+    struct AudioSourcesToMuteOnVoiceChat {
+        AudioSourcesToMuteOnVoiceChat(qb::AudioSource* source, float volume);
+        qb::AudioSource* audioSource = nullptr;
+        float initVolume = 1;
+        // A source destroyed since it was recorded is passed over.
+        bool alive() const { return audioSource && life && *life; }
+        std::shared_ptr<const bool> life;
+    };
+
     static SFXManager* Instance();
 
-    // Plays the track's effect once; the music tracks play nothing this way.
+    // Scene data.
+    std::shared_ptr<qb::AudioClip> quizbgSFX;
+    std::shared_ptr<qb::AudioClip> bonusbgSFX;
+    std::shared_ptr<qb::AudioClip> scanSFX;
+    std::shared_ptr<qb::AudioClip> wrongAnsSFX;
+    std::shared_ptr<qb::AudioClip> multiplierSFX;
+    std::shared_ptr<qb::AudioClip> correctAnsSFX;
+    std::shared_ptr<qb::AudioClip> defaultBtnSFX;
+    std::shared_ptr<qb::AudioClip> registerBtnSFX;
+    qb::AudioSource* bgAudioSource = nullptr;      // the music channel
+    qb::AudioSource* voicesAudioSource = nullptr;  // the spoken comments' channel
+    qb::AudioSource* btnsAudioSource = nullptr;    // the effects channel
+    std::vector<AudioSourcesToMuteOnVoiceChat> audioSourcesToMuteOnVoiceChat;
+    int curBgMusicState = 1;  // the music switch: 1 on, 0 off
+    qb::Image* bgMusicChangeBtn_Ingame = nullptr;
+    qb::Image* bgMusicChangeBtn_Registratn = nullptr;
+    std::shared_ptr<qb::Sprite> musicOnSprite;
+    std::shared_ptr<qb::Sprite> musicOffSprite;
+
+    // The track's effect once, on the music channel when isBGSFX, else on the effects channel;
+    // the music tracks play nothing this way.
     void PlayOneShotSound(SoundTrack track, bool isBGSFX);
-    // Starts a music track (this copy only notes it).
+    // Starts a music track: QuizBG at volume 1, BonusGameBG at 0.08.
     void PlayBGSFX(SoundTrack track);
+    void StopAudio();
+    // Flips "CanPlayBG" (1 <-> 0, absent counts as 0) and mutes or unmutes the music channel.
+    void ChangeBGPlayStatus();
+    // The music switch of both music buttons.
+    void BgMusicAudioSourceActivationBtn();
+    void ActivateMusicBtn(bool activate);
+    // false while a voice device is open, true when both are muted again.
+    void ChangeBackgroundMusicOnOff(bool state);
 
 protected:
     void onWake() override;
+    void onStart() override;
+
+private:
+    void EnableBgMusicAudioSource(int state);
+    std::shared_ptr<qb::AudioClip> clipOf(SoundTrack track) const;
 };

@@ -3,7 +3,9 @@
 content that quizbingo-content serves (samples/content/), from the text tables in this file.
 
 The output depends on nothing but this file: running it twice gives the same bytes. Pictures are
-small PNGs drawn here (flat colours, a 5x7 pixel font), written with zlib and struct only.
+small PNGs drawn here (flat colours, a 5x7 pixel font), written with zlib and struct only. The
+spoken-comment bundles are the one exception: their clips are spoken by espeak-ng (Debian package
+espeak-ng), and without it they are left as committed.
 
     scripts/gen-content.py           write every file
     scripts/gen-content.py --check   exit 1 when a written file differs from what would be written
@@ -907,34 +909,6 @@ def video(colour, frames=4, size=8, frame_ms=500):
     return ftyp + moov(head) + box(b"mdat", b"".join(samples))
 
 
-def wav_tone(hz, ms=200, rate=8000):
-    n = rate * ms // 1000
-    data = bytes(128 + int(60 * ((i * hz * 2 // rate) % 2 * 2 - 1)) for i in range(n))
-    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate, 1, 8)
-    return b"RIFF" + struct.pack("<I", 36 + n) + b"WAVE" + box_le(b"fmt ", fmt) + box_le(b"data", data)
-
-
-def box_le(kind, payload):
-    return kind + struct.pack("<I", len(payload)) + payload
-
-
-def voices_bundle(lang):
-    """A spoken-comment bundle: a zip holding the object "VoicesHolder" as a manifest and its clips."""
-    import io
-    import zipfile
-    clips = {"correct": wav_tone(880), "wrong": wav_tone(220), "bingo": wav_tone(660, 400)}
-    manifest = {"object": "VoicesHolder", "language": lang, "clips": [f"{name}.wav" for name in clips]}
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        entries = [("manifest.json", dump(manifest))] + [(f"{name}.wav", data) for name, data in clips.items()]
-        for name, data in entries:
-            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = 0o644 << 16
-            z.writestr(info, data)
-    return out.getvalue()
-
-
 def place_right_answer(answers, n):
     """Moves the right answer (listed first) to a place that varies from question to question."""
     pos = (n * 7 + 3) % len(answers)
@@ -1027,6 +1001,93 @@ def default_questions():
             n += 1
     return {"questionList": out}
 
+# --------------------------------------------------------------------------------------------
+# Spoken-comment bundles: one per language, a zip of "manifest.json" (the holder object's name
+# and its seven clip lists) and short spoken WAV clips. The clips are spoken by espeak-ng at
+# generation time and thinned to 11025 Hz 8-bit mono, so the committed bundles stay small.
+# Without espeak-ng the bundles are neither written nor checked.
+
+VOICE_LISTS = {
+    "correctAnswerVoices": [T("Correct!", "صحيح!", "Правилно!", "Corect!", "Верно!"),
+                            T("Well done.", "أحسنت.", "Браво.", "Bravo.", "Молодец.")],
+    "wrongAnswerVoices": [T("Not quite.", "ليس تماما.", "Не съвсем.", "Nu chiar.", "Не совсем."),
+                          T("Wrong answer.", "إجابة خاطئة.", "Грешен отговор.", "Răspuns greșit.", "Неверный ответ.")],
+    "scorredPerfectVoices": [T("Perfect streak!", "سلسلة مثالية!", "Перфектна серия!", "Serie perfectă!",
+                               "Идеальная серия!")],
+    "scorredOkayVoices": [T("Two in a row.", "اثنتان على التوالي.", "Две поред.", "Două la rând.", "Два подряд.")],
+    "scorredBadlyVoices": [T("Keep trying.", "واصل المحاولة.", "Опитай пак.", "Mai încearcă.", "Не сдавайся.")],
+    "correctAnswerAfterSeveralWrongVoices": [T("Back on track!", "عدت إلى المسار!", "Отново в играта!",
+                                               "Din nou pe drumul cel bun!", "Снова в игре!")],
+    "startGameVoices": [T("Let's play!", "هيا نلعب!", "Да играем!", "Să jucăm!", "Давай играть!")],
+}
+
+
+def spoken_clip(text, lang):
+    """A WAV clip of text spoken in lang, 11025 Hz 8-bit mono; None without espeak-ng."""
+    import shutil
+    import subprocess
+    import tempfile
+    import wave
+    if not shutil.which("espeak-ng"):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        path = Path(tmp) / "clip.wav"
+        subprocess.run(["espeak-ng", "-v", lang, "-s", "150", "-w", str(path), text], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with wave.open(str(path), "rb") as w:
+            rate, width, channels = w.getframerate(), w.getsampwidth(), w.getnchannels()
+            frames = w.readframes(w.getnframes())
+    if width != 2 or channels != 1:
+        raise SystemExit(f"espeak-ng gave an unexpected WAV ({width * 8}-bit, {channels} channels)")
+    samples = struct.unpack(f"<{len(frames) // 2}h", frames)
+    step = max(1, rate // 11025)
+    # Averaging each group keeps the thinning from folding high tones into the speech band.
+    thinned = [sum(samples[i:i + step]) // step for i in range(0, len(samples) - step + 1, step)]
+    data = bytes((v >> 8) + 128 for v in thinned)
+    out_rate = rate // step
+    fmt = struct.pack("<HHIIHH", 1, 1, out_rate, out_rate, 1, 8)
+    pad = b"\0" if len(data) % 2 else b""
+    return (b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data) + len(pad)) + b"WAVE"
+            + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data + pad)
+
+
+def spoken_comment_bundle(lang):
+    """The bundle of one language as zip bytes, or None without espeak-ng."""
+    import io
+    import zipfile
+    manifest = {"object": "VoicesHolder", "language": lang}
+    clips = []
+    for field, phrases in VOICE_LISTS.items():
+        names = []
+        for n, phrase in enumerate(phrases, start=1):
+            clip = spoken_clip(phrase[lang], lang)
+            if clip is None:
+                return None
+            name = f"{field}-{n}.wav"
+            names.append(name)
+            clips.append((name, clip))
+        manifest[field] = names
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in [("manifest.json", dump(manifest))] + clips:
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            z.writestr(info, data)
+    return out.getvalue()
+
+
+def spoken_comment_files():
+    out = {}
+    for lang in LANGS:
+        bundle = spoken_comment_bundle(lang)
+        if bundle is None:
+            print("espeak-ng is missing: the spoken-comment bundles are left as they are", file=sys.stderr)
+            return {}
+        out[f"samples/content/distancelearning/voicesbundlesstorage/{lang}/voices"] = bundle
+    return out
+
+
 
 def dump(obj):
     return (json.dumps(obj, ensure_ascii=False, indent=2) + "\n").encode("utf-8")
@@ -1041,8 +1102,6 @@ def files():
     out["resources/Quiz/UIText.json"] = dump({"textContent": [texts["en"] for _, texts in SCREEN_TEXTS]})
     cat = catalogue()
     out["samples/content/api/v1/campaigns.json"] = dump(cat)
-    for lang in LANGS:
-        out[f"samples/content/distancelearning/voicesbundlesstorage/{lang}/voices"] = voices_bundle(lang)
     for camp, data in zip(CAMPAIGNS, cat["campaigns"]):
         root = f"samples/content/media/{camp['slug']}"
         for name, png in campaign_pictures(camp).items():
@@ -1064,6 +1123,7 @@ def files():
     for lang in LANGS:
         out[f"samples/content/termsandConditions/{lang}.txt"] = TERMS[lang].encode("utf-8")
         out[f"samples/content/privacypolicy/{lang}.txt"] = PRIVACY[lang].encode("utf-8")
+    out.update(spoken_comment_files())
     return out
 
 

@@ -3,6 +3,7 @@
 // loop left.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/MatchScreen.h"
@@ -11,8 +12,6 @@
 #include "match/QuestionRecvFormat.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Renderer.h"
-#include "platform/video/VideoPlayer.h"
-#include "tests/support/TestSupport.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
@@ -21,7 +20,9 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/video/VideoPlayer.h"
 #include "tests/match/MatchTestScene.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -154,6 +155,68 @@ TEST_F(Screen, AStoredQuestionVideoPlaysInTheQuestionScreen) {
     const auto png = qb::test::binaryDir() / "screenshots/quiz-video.png";
     std::filesystem::create_directories(png.parent_path());
     EXPECT_TRUE(app.service<qb::Renderer>().saveScreenshot(png.string()));
+}
+
+TEST_F(Screen, NamesFromOtherPlayersAreShownAsPlainText) {
+    const std::string name = "<color=red><b>Bo</b></color>";
+    s.ui->endSessionShown = true;
+    s.ui->endBoardRows = {{name, 240}};
+    s.ui->botBlockRows = {{name, 240}};
+    s.ui->ShowBingo(name, false);
+    app.step(0.02);
+    for (qb::Label* label : {s.screen->endNames[0], s.screen->topNames[0], s.screen->bingoPopupText,
+                             s.screen->bingoAnimationText}) {
+        EXPECT_FALSE(label->richText()) << label->object().name();
+    }
+    EXPECT_EQ(s.screen->endNames[0]->text(), name);
+    EXPECT_EQ(s.screen->bingoPopupText->text(), name + "   BINGO");
+}
+
+// Pictures of the screen's moving parts, written where $QB_PICTURES_DIR says (else into a
+// temporary folder): a find window with the multiplier text rising from the tapped cell, the
+// score pop, a blinking column and another player's bingo line.
+TEST_F(Screen, MovingPartsArePictured) {
+    qb::test::TempDir temp;
+    const char* env = std::getenv("QB_PICTURES_DIR");
+    const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : temp.path();
+    std::filesystem::create_directories(dir);
+    auto picture = [&](const char* name) {
+        qb::App::Scope scope(app);
+        s.screen->Refresh();
+        const auto path = (dir / name).string();
+        EXPECT_TRUE(app.service<qb::Renderer>().saveScreenshot(path)) << path;
+        EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    };
+
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
+    NumBtn* drawn = nullptr;
+    for (auto* btn : s.ui->numBtnsList)
+        if (btn->LabelText() == s.ui->generatedNumber) drawn = btn;
+    ASSERT_NE(drawn, nullptr);
+    app.run(0.5, 0.02);
+    click(drawn->object());
+    app.run(0.6, 0.02);
+    ASSERT_TRUE(s.ui->fastPressMultiplierTextShown);
+    picture("find-window.png");
+
+    s.score->SetFastPressMultiplier(1.8f);
+    s.score->AddCorrectAnswerScore(true, true);
+    s.ui->ShowAddedScoreText(s.score->PrevScore(), s.score->TotalScore().value());
+    app.run(0.3, 0.02);
+    picture("score-pop.png");
+
+    for (auto* cell : s.ui->cellsColumnTList_3)
+        if (auto* btn = cell->get<NumBtn>(); btn && !btn->LabelText().empty()) btn->SetAsCollected(true);
+    s.ui->BlinkColumn(2, 0.3f, 3);
+    app.run(0.45, 0.02);
+    picture("column-blink.png");
+
+    s.ui->ShowBingo(std::string("Bo"), false);
+    app.run(0.5, 0.02);
+    EXPECT_TRUE(s.screen->bingoPopup->activeSelf());
+    EXPECT_EQ(s.screen->bingoPopupText->text(), "Bo   BINGO");
+    picture("bingo-popup.png");
 }
 
 }  // namespace
