@@ -8,11 +8,17 @@
 namespace qb::text {
 
 namespace {
-// Length of the UTF-8 sequence at s[i], or 0 when it is not well formed.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
+char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+}  // namespace
+
+std::size_t utf8SequenceAt(std::string_view s, std::size_t i, std::uint32_t* codePoint) {
+    if (i >= s.size()) return 0;
     auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t c = b(i);
-    if (c < 0x80) return 1;
+    if (c < 0x80) {
+        if (codePoint) *codePoint = c;
+        return 1;
+    }
     std::size_t n;
     std::uint32_t cp;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -34,11 +40,9 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     }
     if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
     if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    if (codePoint) *codePoint = cp;
     return n;
 }
-
-char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-}  // namespace
 
 bool isValidUtf8(std::string_view s) {
     std::size_t i = 0;
@@ -54,7 +58,7 @@ bool isValidUtf8(std::string_view s) {
             ++i;
             continue;
         }
-        std::size_t n = sequenceLength(s, i);
+        std::size_t n = utf8SequenceAt(s, i);
         if (n == 0) return false;
         i += n;
     }
@@ -65,7 +69,7 @@ std::string logSafe(std::string_view s, std::size_t maxBytes) {
     std::string out;
     std::size_t i = 0;
     while (i < s.size() && out.size() < maxBytes) {
-        std::size_t n = sequenceLength(s, i);
+        std::size_t n = utf8SequenceAt(s, i);
         auto c = static_cast<unsigned char>(s[i]);
         if (n == 0 || c < 0x20 || c == 0x7F || c == '\\') {
             char buf[8];

@@ -4,6 +4,7 @@
 //
 // Errors: none; every function takes any bytes and returns a value.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace qb::text {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view s);
+// The length (1 to 4) of the well-formed UTF-8 sequence at s[i], its code point in *codePoint
+// when given; 0 when there is none (malformed, cut short, or i past the end).
+std::size_t utf8SequenceAt(std::string_view s, std::size_t i, std::uint32_t* codePoint = nullptr);
 
 // Outside text made safe for one log line: control characters, DEL, the backslash and bytes that
 // are not UTF-8 shown as \xNN, cut to about maxBytes with "...", so that input from outside can
