@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -176,139 +177,175 @@ private:
     bool windowWasOpen_ = false;
 };
 
-}  // namespace
+// One run of the demo, in the steps it takes; each step says on `err` why it could not go on.
+class DemoRun {
+public:
+    DemoRun(const DemoOptions& o, const Settings& settings, std::ostream& out, std::ostream& err)
+        : o_(o), settings_(settings), out_(out), err_(err), sim_(o.seed) {}
 
-int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, std::ostream& err) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const LobbySceneValues lobby;
+    bool prepareOutput();
+    bool startServices();
+    bool addPlayers();
+    bool downloadContent();
+    void addDrivers();
+    bool meetInTheLobby();
+    void playTheMatch();
+    void printRounds();
+    void printScores();
+    bool ended() const { return ended_; }
+    void reportUnfinished();
+    void printReport();
+    void printBoard();
+
+private:
+    const DemoOptions& o_;
+    const Settings& settings_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const std::chrono::steady_clock::time_point wallStart_ = std::chrono::steady_clock::now();
+    std::filesystem::path reportsDir_;
+    Simulation sim_;
+    std::string realtime_;
+    std::string realtimeHost_;
+    std::uint16_t realtimePort_ = 0;
+    double setUpSeconds_ = kSetUpSeconds;
+    // Declared after the simulation: it stops first.
+    std::unique_ptr<ContentServer> contentServer_;
+    std::string base_;
+    std::vector<Peer> peers_;
+    MatchRecorder* recorder_ = nullptr;
+    std::optional<Pictures> pictures_;
+    double played_ = 0;
+    bool ended_ = false;
+};
+
+bool DemoRun::prepareOutput() {
     std::error_code ec;
-    std::filesystem::create_directories(o.outDir, ec);
+    std::filesystem::create_directories(o_.outDir, ec);
     if (ec) {
-        err << "demo: cannot make the output folder " << o.outDir << ": " << ec.message() << "\n";
-        return 2;
+        err_ << "demo: cannot make the output folder " << o_.outDir << ": " << ec.message() << "\n";
+        return false;
     }
-
     // The content server stores the master's session report here.
     // (with a content server of the settings: the folder it was given, which the caller names here).
-    const std::filesystem::path reportsDir = std::filesystem::path(o.outDir) / "reports";
-    if (settings.get("contentBaseUrl").empty()) std::filesystem::remove_all(reportsDir, ec);
-    Simulation sim(o.seed);
-    // The room service: in-process on the simulated clock, or a running quizbingo-server.
-    const std::string realtime = settings.get("realtimeAddress");
-    std::string realtimeHost;
-    std::uint16_t realtimePort = 0;
-    if (realtime.empty()) {
-        useLoopbackServices(sim);
-    } else if (!ParseHostPort(realtime, realtimeHost, realtimePort)) {
-        err << "demo: the realtime address \"" << realtime << "\" is not host:port\n";
-        return 2;
+    reportsDir_ = std::filesystem::path(o_.outDir) / "reports";
+    if (settings_.get("contentBaseUrl").empty()) std::filesystem::remove_all(reportsDir_, ec);
+    return true;
+}
+
+// The room service (in-process on the simulated clock, or a running quizbingo-server) and the
+// content server (on a free loopback port, or the one of the settings).
+bool DemoRun::startServices() {
+    realtime_ = settings_.get("realtimeAddress");
+    if (realtime_.empty()) {
+        useLoopbackServices(sim_);
+    } else if (!ParseHostPort(realtime_, realtimeHost_, realtimePort_)) {
+        err_ << "demo: the realtime address \"" << realtime_ << "\" is not host:port\n";
+        return false;
     } else {
-        out << "demo: room service " << realtime << "\n";
-        PaceToRealTime(sim, kNetworkedPace);
+        out_ << "demo: room service " << realtime_ << "\n";
+        PaceToRealTime(sim_, kNetworkedPace);
+        setUpSeconds_ = kSetUpSeconds * kNetworkedWaitFactor;
     }
 
-    // The content server, on a free loopback port (declared after the simulation: it stops first).
-    std::unique_ptr<ContentServer> contentServer;
-    std::string base = settings.get("contentBaseUrl");
-    if (base.empty()) {
+    base_ = settings_.get("contentBaseUrl");
+    if (base_.empty()) {
         ContentServerOptions co;
         co.root = std::filesystem::path(QB_SOURCE_DIR) / "samples" / "content";
-        co.reportsDir = reportsDir;
+        co.reportsDir = reportsDir_;
         co.log = std::make_shared<spdlog::logger>("content", std::make_shared<spdlog::sinks::stderr_sink_mt>());
         co.log->set_level(spdlog::level::warn);
-        contentServer = std::make_unique<ContentServer>(co);
-        if (!contentServer->start()) {
-            err << "demo: the content server could not start on " << co.root.string() << "\n";
-            return 2;
+        contentServer_ = std::make_unique<ContentServer>(co);
+        if (!contentServer_->start()) {
+            err_ << "demo: the content server could not start on " << co.root.string() << "\n";
+            return false;
         }
-        base = contentServer->url();
-        out << "demo: content server " << base << " serving samples/content\n";
+        base_ = contentServer_->url();
+        out_ << "demo: content server " << base_ << " serving samples/content\n";
     } else {
-        out << "demo: content server " << maskUrlCredentials(base) << " (from the settings)\n";
+        out_ << "demo: content server " << maskUrlCredentials(base_) << " (from the settings)\n";
     }
+    return true;
+}
 
-    // The players: each an App with the game's scene.
-    std::vector<Peer> peers;
-    const int total = o.players + 1;
+// The players: each an App with the game's scene.
+bool DemoRun::addPlayers() {
+    const int total = o_.players + 1;
     for (int i = 0; i < total; ++i) {
         Peer p;
         p.name = i < static_cast<int>(std::size(kNames)) ? kNames[i] : "Player" + std::to_string(i + 1);
         AppOptions ao;
-        if (i == 0) {
-            // The game logs its progress (the report among it) at error level: the demo prints its
-            // own account, and --log-level shows the local player's log beside it.
-            ao.consoleLogLevel = o.logLevel.empty() ? "off" : o.logLevel;
-            ao.persistentPath = o.dataDir;
-        } else {
-            ao.consoleLogLevel = o.logLevel.empty() ? "off" : o.logLevel;
-        }
-        p.app = &sim.addApp(p.name, ao);
+        // The game logs its progress (the report among it) at error level: the demo prints its
+        // own account, and --log-level shows the players' log beside it.
+        ao.consoleLogLevel = o_.logLevel.empty() ? "off" : o_.logLevel;
+        if (i == 0) ao.persistentPath = o_.dataDir;
+        p.app = &sim_.addApp(p.name, ao);
         if (i == 0) p.app->captureLog();  // the report's reply is read from the master's log
-        if (!realtime.empty()) {
+        if (!realtime_.empty()) {
             auto& links = p.app->service<wire::ServiceLinks>();
-            links.host = realtimeHost;
-            links.port = realtimePort;
+            links.host = realtimeHost_;
+            links.port = realtimePort_;
         }
         p.app->service<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
-        PrepareContent(*p.app, base);
-        registerScenes(*p.app, settings);
+        PrepareContent(*p.app, base_);
+        registerScenes(*p.app, settings_);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
         p.client = &p.app->service<RoomClient>();
         if (!p.parts.game || !p.parts.screen) {
-            err << "demo: the scene of " << p.name << " has no match\n";
-            return 2;
+            err_ << "demo: the scene of " << p.name << " has no match\n";
+            return false;
         }
-        peers.push_back(std::move(p));
+        peers_.push_back(std::move(p));
     }
-    Peer& local = peers.front();
-    out << "demo: seed " << o.seed << ", " << total << " players: " << local.name << " (local)";
-    for (std::size_t i = 1; i < peers.size(); ++i) out << ", " << peers[i].name;
-    out << " (simulated)\n";
+    out_ << "demo: seed " << o_.seed << ", " << total << " players: " << peers_.front().name << " (local)";
+    for (std::size_t i = 1; i < peers_.size(); ++i) out_ << ", " << peers_[i].name;
+    out_ << " (simulated)\n";
+    return true;
+}
 
-    // Content: every player's launch check fetches the catalogue and downloads it into its store;
-    // the questions and category pictures then come from the store (standing in for the loader).
-    std::string campaignName;
-    {
-        std::vector<App*> apps;
-        for (auto& p : peers) apps.push_back(p.app);
-        std::string why;
-        if (!RunLaunchChecks(sim, apps, o.dt, kContentSeconds, out, &why)) {
-            err << "demo: " << why << "\n";
-            return 2;
-        }
-        // What the restart that a finished download offers does: the stored content is read
-        // again and found complete, which opens the sign-up.
-        for (App* app : apps)
-            app->callInto([] {
-                if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
-            });
-        sim.run(1.0, o.dt);
+// Every player's launch check fetches the catalogue and downloads it into its store; the
+// questions and category pictures then come from the store.
+bool DemoRun::downloadContent() {
+    std::vector<App*> apps;
+    for (auto& p : peers_) apps.push_back(p.app);
+    std::string why;
+    if (!RunLaunchChecks(sim_, apps, o_.dt, kContentSeconds, out_, &why)) {
+        err_ << "demo: " << why << "\n";
+        return false;
     }
-    for (auto& p : peers) {
+    // What the restart that a finished download offers does: the stored content is read again
+    // and found complete, which opens the sign-up.
+    for (App* app : apps)
+        app->callInto([] {
+            if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+        });
+    sim_.run(1.0, o_.dt);
+
+    for (auto& p : peers_) {
         App::Scope scope(*p.app);
-        std::string why;
         auto content = LoadStoredContent(*p.app, &why);
         if (!content) {
-            err << "demo: " << p.name << " got no content: " << why << "\n";
-            return 2;
+            err_ << "demo: " << p.name << " got no content: " << why << "\n";
+            return false;
         }
-        if (&p == &local)
-            out << "demo step content: every player's launch check downloaded the catalogue into its store; \""
-                << content->title << "\" (" << content->campaignName << ", " << content->language
-                << "): " << content->quiz.questionList.size() << " questions in " << content->categories.size()
-                << " categories (the questions are read from the store, standing in for the question loader)\n";
-        campaignName = content->campaignName;
-        SelectDemoCampaign(*p.app, content->campaignName, content->language, content->campaignId, base);
+        if (&p == &peers_.front())
+            out_ << "demo step content: every player's launch check downloaded the catalogue into its store; \""
+                 << content->title << "\" (" << content->campaignName << ", " << content->language
+                 << "): " << content->quiz.questionList.size() << " questions in " << content->categories.size()
+                 << " categories (the questions are read from the store, standing in for the question loader)\n";
+        SelectDemoCampaign(*p.app, content->campaignName, content->language, content->campaignId, base_);
         SetMatchContent(p.parts, std::move(content->quiz), std::move(content->categories));
     }
+    return true;
+}
 
-    // The drivers, the progress relay and the recorder join the match's managers, after the
-    // match loop: they start with it and hear the bus after it.
-    Random skills(o.seed * 7919 + 17);
-    MatchRecorder* recorder = nullptr;
-    for (std::size_t i = 0; i < peers.size(); ++i) {
-        auto& p = peers[i];
+// The drivers and the recorder join the match's managers, after the match loop: they start
+// with it and hear the bus after it.
+void DemoRun::addDrivers() {
+    Random skills(o_.seed * 7919 + 17);
+    for (std::size_t i = 0; i < peers_.size(); ++i) {
+        auto& p = peers_[i];
         App::Scope scope(*p.app);
         auto* managers = p.parts.game->object().parent();
         DemoPlayer::Skill skill;
@@ -316,42 +353,49 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
         skill.rightChance = skills.range(0.55f, 0.9f);
         p.player = &p.app->createObject("DemoPlayer", managers).add<DemoPlayer>();
         p.player->Setup(skills.next(), skill);
-        if (i == 0) recorder = &p.app->createObject("MatchRecorder", managers).add<MatchRecorder>();
+        if (i == 0) recorder_ = &p.app->createObject("MatchRecorder", managers).add<MatchRecorder>();
     }
+}
 
-    // The lobby: connect, every player signs up through the form, the real lobby puts them in one
-    // room, the master's countdown runs out and the master starts the match for everyone.
+// Connect, every player signs up through the form, the real lobby puts them in one room, the
+// master's countdown runs out and the master starts the match for everyone.
+bool DemoRun::meetInTheLobby() {
     std::vector<DemoSignUp> signUps;
-    for (auto& p : peers) {
-        signUps.push_back({p.app, p.name, text::lowerAscii(p.name) + "@example.org", "Division " + std::string(1, static_cast<char>('A' + (&p - &peers.front()) % 3))});
+    for (auto& p : peers_) {
+        const char division = static_cast<char>('A' + (&p - &peers_.front()) % 3);
+        signUps.push_back({p.app, p.name, text::lowerAscii(p.name) + "@example.org", "Division " + std::string(1, division)});
     }
-    const double setUpSeconds = realtime.empty() ? kSetUpSeconds : kSetUpSeconds * kNetworkedWaitFactor;
-    const auto lobbyRun = RunDemoLobby(sim, signUps, o.dt, setUpSeconds);
+    const auto lobbyRun = RunDemoLobby(sim_, signUps, o_.dt, setUpSeconds_);
     if (!lobbyRun.ok) {
-        err << "demo: " << lobbyRun.error << "\n";
-        return 2;
+        err_ << "demo: " << lobbyRun.error << "\n";
+        return false;
     }
-    out << "demo lobby: every player signed up through the form and joined \"" << lobbyRun.roomName << "\", master "
-        << lobbyRun.masterName << "; the countdown ended at " << std::fixed << std::setprecision(1)
-        << lobbyRun.countdownEndedAt << " s and the master started the match\n";
-    out.unsetf(std::ios::floatfield);
+    out_ << "demo lobby: every player signed up through the form and joined \"" << lobbyRun.roomName << "\", master "
+         << lobbyRun.masterName << "; the countdown ended at " << std::fixed << std::setprecision(1)
+         << lobbyRun.countdownEndedAt << " s and the master started the match\n";
+    out_.unsetf(std::ios::floatfield);
+    return true;
+}
 
-    Pictures pictures(local, o.outDir, err);
-    const double start = sim.time();
-    bool ended = false;
-    while (sim.time() - start < o.seconds) {
-        sim.step(o.dt);
-        pictures.look();
-        if (everyone(peers, [](const Peer& p) { return p.parts.ui->endSessionShown; }) && pictures.endTaken()) {
-            ended = true;
+// Steps until every player shows the end board and its picture is taken, or the time is up.
+void DemoRun::playTheMatch() {
+    pictures_.emplace(peers_.front(), o_.outDir, err_);
+    const double start = sim_.time();
+    while (sim_.time() - start < o_.seconds) {
+        sim_.step(o_.dt);
+        pictures_->look();
+        if (everyone(peers_, [](const Peer& p) { return p.parts.ui->endSessionShown; }) && pictures_->endTaken()) {
+            ended_ = true;
             break;
         }
     }
-    const double played = sim.time() - start;
+    played_ = sim_.time() - start;
+}
 
-    // The rounds as the local player saw them, with what every player did.
-    out << "\nrounds (" << local.name << "'s view; per player: tap = tapped the number in time):\n";
-    for (const auto& r : recorder->rounds) {
+// The rounds as the local player saw them, with what every player did.
+void DemoRun::printRounds() {
+    out_ << "\nrounds (" << peers_.front().name << "'s view; per player: tap = tapped the number in time):\n";
+    for (const auto& r : recorder_->rounds) {
         std::ostringstream line;
         line << "  round " << std::setw(2) << r.round << "  number " << std::setw(2) << r.number << "  "
              << (r.onTickets ? "on the tickets" : "set aside     ") << "  ";
@@ -359,64 +403,93 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
             line << "no question";
         } else {
             line << padded("\"" + r.category + "\"", 20);
-            for (auto& p : peers) line << "  " << p.name << " " << padded(outcome(*p.player, r.round), 10);
+            for (auto& p : peers_) line << "  " << p.name << " " << padded(outcome(*p.player, r.round), 10);
         }
         std::string s = line.str();
         while (!s.empty() && s.back() == ' ') s.pop_back();
-        out << s << "\n";
+        out_ << s << "\n";
     }
+}
 
+// The bingo or the round limit, the scores, and clicks that missed their target.
+void DemoRun::printScores() {
+    const Peer& local = peers_.front();
     const Peer* bingo = nullptr;
-    for (auto& p : peers)
+    for (auto& p : peers_)
         if (p.parts.game->isBingo) bingo = &p;
     const int rounds = local.parts.game->curNumOfNewRanNumGenerations;
     if (bingo)
-        out << "\nbingo: " << bingo->name << " completed the ticket (" << rounds << " rounds)\n";
-    else if (ended)
-        out << "\nno bingo: the round limit of " << local.parts.game->maxNumOfNewRanNumGenerations
-            << " rounds ended the match (" << local.parts.ui->numbersGenerationsText << ")\n";
+        out_ << "\nbingo: " << bingo->name << " completed the ticket (" << rounds << " rounds)\n";
+    else if (ended_)
+        out_ << "\nno bingo: the round limit of " << local.parts.game->maxNumOfNewRanNumGenerations
+             << " rounds ended the match (" << local.parts.ui->numbersGenerationsText << ")\n";
 
-    out << "scores:";
-    for (std::size_t i = 0; i < peers.size(); ++i)
-        out << (i ? ", " : " ") << peers[i].name << " " << peers[i].parts.score->TotalScore().value();
-    out << "\n";
+    out_ << "scores:";
+    for (std::size_t i = 0; i < peers_.size(); ++i)
+        out_ << (i ? ", " : " ") << peers_[i].name << " " << peers_[i].parts.score->TotalScore().value();
+    out_ << "\n";
     int clicks = 0, missed = 0;
-    for (auto& p : peers) {
+    for (auto& p : peers_) {
         clicks += p.player->clicks;
         missed += p.player->clicksMissed;
     }
-    if (missed > 0) err << "demo: " << missed << " of " << clicks << " clicks on the screen missed their target\n";
+    if (missed > 0) err_ << "demo: " << missed << " of " << clicks << " clicks on the screen missed their target\n";
+}
 
-    if (!ended) {
-        int done = 0;
-        for (auto& p : peers) done += p.parts.ui->endSessionShown ? 1 : 0;
-        err << "demo: the match did not end within " << o.seconds << " simulated seconds (round " << rounds << " of "
-            << local.parts.game->maxNumOfNewRanNumGenerations << "; the end board shows on " << done << " of " << total
-            << " players)\n";
-        return 1;
-    }
+void DemoRun::reportUnfinished() {
+    const Peer& local = peers_.front();
+    int done = 0;
+    for (auto& p : peers_) done += p.parts.ui->endSessionShown ? 1 : 0;
+    err_ << "demo: the match did not end within " << o_.seconds << " simulated seconds (round "
+         << local.parts.game->curNumOfNewRanNumGenerations << " of " << local.parts.game->maxNumOfNewRanNumGenerations
+         << "; the end board shows on " << done << " of " << peers_.size() << " players)\n";
+}
 
-    if (!WaitForReportReply(sim, *local.app, o.dt, setUpSeconds))
-        err << "demo: the content server did not answer the session report\n";
+// The master's session report as the content server stored it.
+void DemoRun::printReport() {
+    if (!WaitForReportReply(sim_, *peers_.front().app, o_.dt, setUpSeconds_))
+        err_ << "demo: the content server did not answer the session report\n";
+    std::error_code ec;
     std::vector<std::filesystem::path> reports;
-    for (const auto& e : std::filesystem::directory_iterator(reportsDir, ec))
+    for (const auto& e : std::filesystem::directory_iterator(reportsDir_, ec))
         if (e.is_regular_file()) reports.push_back(e.path());
     if (reports.size() == 1)
-        out << "session report: " << reports.front().string() << "\n";
+        out_ << "session report: " << reports.front().string() << "\n";
     else
-        err << "demo: " << reports.size() << " session reports stored in " << reportsDir.string() << "\n";
+        err_ << "demo: " << reports.size() << " session reports stored in " << reportsDir_.string() << "\n";
+}
 
-    out << "final board (" << local.name << "'s end board, top " << local.parts.ui->endBoardRows.size() << "):\n";
+void DemoRun::printBoard() {
+    const Peer& local = peers_.front();
+    out_ << "final board (" << local.name << "'s end board, top " << local.parts.ui->endBoardRows.size() << "):\n";
     int rank = 0;
     for (const auto& row : local.parts.ui->endBoardRows)
-        out << "  " << ++rank << ". " << padded(row.playerName.value_or("?"), 8) << " "
-            << static_cast<long long>(row.playerScores) << "\n";
-    out << "pictures:";
-    for (const auto& path : pictures.written()) out << " " << path;
-    out << "\n";
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    out << std::fixed << std::setprecision(1) << "demo: the match ended after " << played << " s of game time ("
-        << local.app->frameCount() << " frames) in " << wall << " s of wall time\n";
+        out_ << "  " << ++rank << ". " << padded(row.playerName.value_or("?"), 8) << " "
+             << static_cast<long long>(row.playerScores) << "\n";
+    out_ << "pictures:";
+    for (const auto& path : pictures_->written()) out_ << " " << path;
+    out_ << "\n";
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+    out_ << std::fixed << std::setprecision(1) << "demo: the match ended after " << played_ << " s of game time ("
+         << local.app->frameCount() << " frames) in " << wall << " s of wall time\n";
+}
+
+}  // namespace
+
+int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, std::ostream& err) {
+    DemoRun run(o, settings, out, err);
+    if (!run.prepareOutput() || !run.startServices() || !run.addPlayers() || !run.downloadContent()) return 2;
+    run.addDrivers();
+    if (!run.meetInTheLobby()) return 2;
+    run.playTheMatch();
+    run.printRounds();
+    run.printScores();
+    if (!run.ended()) {
+        run.reportUnfinished();
+        return 1;
+    }
+    run.printReport();
+    run.printBoard();
     return 0;
 }
 
