@@ -24,39 +24,16 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/platform/net/RawHttp.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+using qb::test::connectFrom;
+using qb::test::sendAll;
+
 using Clock = std::chrono::steady_clock;
-
-int connectFrom(int port, int host) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7f000000u | static_cast<uint32_t>(host));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
-bool sendAll(int s, std::string_view data) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(s, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Reads one reply with a Content-Length body; false on a close or a time-out.
 bool readReply(int s, std::string& carry) {

@@ -28,34 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using qb::test::connectFrom;
+using qb::test::sendAll;
+
 using qb::test::writeFile;
-
-// A connection to the server from 127.0.0.<host>; -1 when it could not be made.
-int connectFrom(int port, int host) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7f000000u | static_cast<uint32_t>(host));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
-void sendAll(int s, std::string_view data) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(s, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<size_t>(n);
-    }
-}
 
 // All the server sends until it closes or `seconds` pass; `closed` tells which.
 std::string readUntilClosed(int s, double seconds, bool* closed = nullptr) {
