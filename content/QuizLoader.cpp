@@ -28,6 +28,7 @@ bool anyQuestionPicture(const CampaignsUpdateData& catalogue) {
     return false;
 }
 
+// A copy the writer keeps while it runs over frames (the parser may load another meanwhile).
 std::shared_ptr<const CampaignsUpdateData> loadedCatalogue() {
     auto* parser = UpdateDataParser::Instance();
     return parser ? std::make_shared<const CampaignsUpdateData>(parser->campaignsUpdateData) : nullptr;
@@ -101,8 +102,8 @@ qb::Routine QuizLoader::questionLoad() {
         app().log().info("Questions Directory Not Found ---- Now Saving Question from apijson.json File");
         co_await regenerateQuestionFiles();
     } else if (!files.folderExists(store->questionImagesPath)) {
-        auto catalogue = loadedCatalogue();
-        if (catalogue && anyQuestionPicture(*catalogue)) co_await regenerateQuestionFiles();
+        auto* parser = UpdateDataParser::Instance();
+        if (parser && anyQuestionPicture(parser->campaignsUpdateData)) co_await regenerateQuestionFiles();
     }
     if (named && files.fileExists(path)) readQuestionFile(path);
     else readDefaultQuestions();  // the selection is not in the loaded catalogue
