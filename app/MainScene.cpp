@@ -3,6 +3,7 @@
 #include "app/LobbyScene.h"
 #include "app/ContentScene.h"
 #include "app/MatchScene.h"
+#include "app/PresentationScene.h"
 #include "app/Settings.h"
 #include "app/TutorialScene.h"
 #include "content/ContentLinks.h"
@@ -69,6 +70,7 @@ void registerScenes(App& app, const Settings& settings) {
         BuildContentObjects(a, values);
         BuildGameScene(a, lobby);
         BuildTutorialOverlay(a);
+        BuildPresentation(a);
     });
 }
 

@@ -26,6 +26,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
+#include "presentation/ArabicTranslatorCtrl.h"
+#include "presentation/RtlText.h"
 
 namespace {
 
@@ -421,6 +423,10 @@ void LobbyManager::UpdateListOfPlayers() {
         auto& row = nameBlockTemplate->clone(playerNamesGridObj);
         row.setActive(true);
         row.transform().localScale = {1, 1, 1};
+        // A row made after the right-to-left pass gets its own display copy.
+        if (auto* first = row.child(0))
+            if (auto* label = first->get<qb::Label>(); label && rtl::IsArabic(app()))
+                if (auto* rtlCtrl = ArabicTranslatorCtrl::Instance()) rtlCtrl->AttachAutoUpd(*label, false);
         ++rows;
         changed = true;
     }
