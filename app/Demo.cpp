@@ -16,11 +16,13 @@
 #include "app/DemoContent.h"
 #include "app/DemoLobby.h"
 #include "app/DemoPlayer.h"
+#include "app/LobbyScene.h"
 #include "app/MainScene.h"
 #include "app/MatchScene.h"
 #include "app/MatchScreen.h"
 #include "lobby/ClientManager.h"
 #include "app/Settings.h"
+#include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "content/User.h"
 #include "match/GameMngr.h"
@@ -38,6 +40,10 @@
 #include "platform/render/Renderer.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/sim/Simulation.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Toggle.h"
 #include "services/content/ContentServer.h"
 #include "services/realtime/LoopbackServices.h"
 
@@ -151,6 +157,18 @@ public:
         }
         if (!end_ && ui.endSessionShown) end_ = take("end-board.png");
     }
+    // The sign-up form once it is filled in, and the room's player list once everyone is in.
+    void lookAtLobby(std::size_t players) {
+        auto lobby = FindLobbyScene(*local_.app);
+        if (!signUp_ && lobby.registrationCanvas && lobby.registrationCanvas->activeInHierarchy() &&
+            lobby.consentToggle && lobby.consentToggle->isOn() && lobby.division && !lobby.division->text().empty())
+            signUp_ = take("signup.png");
+        const auto* room = local_.client ? local_.client->room() : nullptr;
+        const bool full = lobby.countdownText && lobby.countdownText->object().activeInHierarchy() && room &&
+                          room->players().size() == players;
+        if (full && fullSince_ < 0) fullSince_ = local_.app->time();
+        if (!lobby_ && full && local_.app->time() - fullSince_ >= 1) lobby_ = take("lobby.png");
+    }
     const std::vector<std::string>& written() const { return written_; }
     bool endTaken() const { return end_; }
 
@@ -172,7 +190,8 @@ private:
     std::filesystem::path folder_;
     std::ostream& err_;
     std::vector<std::string> written_;
-    bool rules_ = false, round_ = false, question_ = false, end_ = false;
+    bool rules_ = false, round_ = false, question_ = false, end_ = false, signUp_ = false, lobby_ = false;
+    double fullSince_ = -1;
     double rulesSince_ = -1, windowSince_ = 0, answeredSince_ = -1;
     bool windowWasOpen_ = false;
 };
@@ -187,6 +206,7 @@ public:
     bool startServices();
     bool addPlayers();
     bool downloadContent();
+    void ChooseLocalLanguage();
     void addDrivers();
     bool meetInTheLobby();
     void playTheMatch();
@@ -215,6 +235,7 @@ private:
     std::vector<Peer> peers_;
     MatchRecorder* recorder_ = nullptr;
     std::optional<Pictures> pictures_;
+    int lobbyHook_ = 0;
     double played_ = 0;
     bool ended_ = false;
 };
@@ -281,6 +302,12 @@ bool DemoRun::addPlayers() {
         if (i == 0) ao.persistentPath = o_.dataDir;
         p.app = &sim_.addApp(p.name, ao);
         if (i == 0) p.app->captureLog();  // the report's reply is read from the master's log
+        if (i == 0) {
+            // As a window of that size would set it.
+            p.app->screen().width = o_.screenWidth;
+            p.app->screen().height = o_.screenHeight;
+            p.app->screen().orientation = o_.screenWidth > o_.screenHeight ? Orientation::LandscapeLeft : Orientation::Portrait;
+        }
         if (!realtime_.empty()) {
             auto& links = p.app->service<wire::ServiceLinks>();
             links.host = realtimeHost_;
@@ -322,6 +349,7 @@ bool DemoRun::downloadContent() {
         });
     sim_.run(1.0, o_.dt);
 
+    ChooseLocalLanguage();
     for (auto& p : peers_) {
         App::Scope scope(*p.app);
         auto content = LoadStoredContent(*p.app, &why);
@@ -338,6 +366,21 @@ bool DemoRun::downloadContent() {
         SetMatchContent(p.parts, std::move(content->quiz), std::move(content->categories));
     }
     return true;
+}
+
+// The local player switches its UI language as the hidden menu does: stored, the reload of the
+// stored content at the end of the frame, the language event (the right-to-left texts follow it).
+void DemoRun::ChooseLocalLanguage() {
+    App& app = *peers_.front().app;
+    if (app.service<Preferences>().getText(UpdateDataParser::kSelectedLanguage) == o_.language) return;
+    app.callInto([&] {
+        auto& prefs = app.service<Preferences>();
+        prefs.setText(UpdateDataParser::kSelectedLanguage, o_.language);
+        prefs.save();
+        if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+        UpdateAPIManager::onLangChanged.raise(o_.language);
+    });
+    sim_.run(1.0, o_.dt);
 }
 
 // The drivers and the recorder join the match's managers, after the match loop: they start
@@ -365,7 +408,10 @@ bool DemoRun::meetInTheLobby() {
         const char division = static_cast<char>('A' + (&p - &peers_.front()) % 3);
         signUps.push_back({p.app, p.name, text::lowerAscii(p.name) + "@example.org", "Division " + std::string(1, division)});
     }
+    pictures_.emplace(peers_.front(), o_.outDir, err_);
+    lobbyHook_ = peers_.front().app->addHook(Phase::EndOfFrame, [this] { pictures_->lookAtLobby(peers_.size()); });
     const auto lobbyRun = RunDemoLobby(sim_, signUps, o_.dt, setUpSeconds_);
+    peers_.front().app->removeHook(lobbyHook_);
     if (!lobbyRun.ok) {
         err_ << "demo: " << lobbyRun.error << "\n";
         return false;
@@ -379,7 +425,6 @@ bool DemoRun::meetInTheLobby() {
 
 // Steps until every player shows the end board and its picture is taken, or the time is up.
 void DemoRun::playTheMatch() {
-    pictures_.emplace(peers_.front(), o_.outDir, err_);
     const double start = sim_.time();
     while (sim_.time() - start < o_.seconds) {
         sim_.step(o_.dt);

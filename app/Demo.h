@@ -22,7 +22,9 @@ struct DemoOptions {
     std::string outDir = "demo-out";  // the screenshots
     std::string dataDir;              // the local player's persistent folder (empty: a fresh one)
     std::string logLevel;             // console log level of the simulated players (empty: off)
-    std::string language = "en";
+    std::string language = "en";      // the local player's UI language after the download
+    int screenWidth = 1080;           // the local player's screen, pixels
+    int screenHeight = 1920;
 };
 
 // 0 when the match ended with the end board on every peer; else a message on `err` and 1 (the

@@ -115,6 +115,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.001, 0.1))
         ->capture_default_str();
     demo->add_option("--out", demoOptions.outDir, "folder for the screenshots")->capture_default_str();
+    demo->add_option("--language", demoOptions.language, "the local player's UI language (en, ar, bg, ro, ru)")
+        ->capture_default_str();
+    demo->add_option("--screen-width", demoOptions.screenWidth, "the local player's screen width, pixels")
+        ->check(CLI::Range(64, 8192))
+        ->capture_default_str();
+    demo->add_option("--screen-height", demoOptions.screenHeight, "the local player's screen height, pixels")
+        ->check(CLI::Range(64, 8192))
+        ->capture_default_str();
 
     double playSeconds = 0;
     auto* play = cli.add_subcommand("play", "play with a window against the real clock");

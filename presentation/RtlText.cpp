@@ -59,6 +59,13 @@ void Reverse(std::string_view shaped, SetText setText, Text text, Lines lines) {
     result.reserve(s.size() + 8);
     setText(std::string());
     for (std::string_view paragraph : Split(s, '\n')) {
+        if (!qb::text::hasArabic(paragraph)) {
+            // A left-to-right paragraph wraps as it stands; turning its words would put its
+            // last words on its first line.
+            result.append(Trim(paragraph));
+            result += '\n';
+            continue;
+        }
         setText(ReversedWords(paragraph));
         const std::string& shown = text();
         const int units = qb::utf::utf16Length(shown);

@@ -36,7 +36,8 @@ template <class T> std::vector<T*> InParents(const qb::SceneObject& o) {
 
 // The shaped text (visual order) laid out on the label: per paragraph the words are put back in
 // reading order, the label's generator wraps them at its width and font, and each wrapped line is
-// turned right to left again; lines joined by "\n", none trailing. The label's layout is
+// turned right to left again; lines joined by "\n", none trailing. A paragraph without Arabic is
+// left-to-right text and keeps its words as they are (it wraps on its own when shown). The label's layout is
 // refreshed for every paragraph (its canvas's layout pass first), so it works on disabled and
 // inactive labels too.
 void ReverseLinesInto(qb::TextGraphic& label, std::string_view shaped);

@@ -17,6 +17,7 @@
 
 #include "platform/runtime/App.h"
 #include "platform/text/ArabicShaper.h"
+#include "platform/ui/FixedAdvanceFont.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiObjects.h"
 #include "presentation/RtlText.h"
@@ -95,12 +96,15 @@ void BM_ShapeOnly(benchmark::State& state) {
     state.counters["labels"] = static_cast<double>(labels);
 }
 
-void BM_ShapeAndReverseOnLabel(benchmark::State& state) {
+// The game's font (real glyph advances and kerning), or the fixed-advance font, which leaves the
+// cost of our own steps around ICU and the line breaking.
+void ShapeAndReverse(benchmark::State& state, bool gameFont) {
     qb::App app(qb::AppOptions{.name = "bench", .seed = 1, .consoleLogLevel = "off"});
     auto& canvas = qb::createCanvas(app, "UI");
     auto& rt = qb::createElement(app, "Label", canvas.object(), {}, {900, 200});
     auto& label = rt.object().add<qb::Label>();
     label.setFontSize(40);
+    if (!gameFont) label.setFont(qb::FixedAdvanceFont::make(0.5f));
     long labels = 0;
     for (auto _ : state) {
         for (const auto& s : texts()) {
@@ -111,6 +115,9 @@ void BM_ShapeAndReverseOnLabel(benchmark::State& state) {
     }
     state.counters["labels"] = static_cast<double>(labels);
 }
+
+void BM_ShapeAndReverseOnLabel(benchmark::State& state) { ShapeAndReverse(state, true); }
+void BM_ShapeAndReverseFixedFont(benchmark::State& state) { ShapeAndReverse(state, false); }
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -130,6 +137,7 @@ public:
 BENCHMARK(BM_BareIcu)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ShapeOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ShapeAndReverseOnLabel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ShapeAndReverseFixedFont)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -137,7 +145,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double icu = reporter.nsPerLabel["BM_BareIcu"];
     std::printf("\n%zu Arabic labels of the sample catalogue\n", texts().size());
-    for (const char* name : {"BM_ShapeOnly", "BM_ShapeAndReverseOnLabel"}) {
+    for (const char* name : {"BM_ShapeOnly", "BM_ShapeAndReverseFixedFont", "BM_ShapeAndReverseOnLabel"}) {
         const double ns = reporter.nsPerLabel[name];
         if (icu > 0) std::printf("%-28s %8.0f ns a label, %.2fx bare ICU (%.0f ns)\n", name, ns, ns / icu, icu);
     }

@@ -98,7 +98,10 @@ bool shapeParagraph(std::u16string& para, bool showTashkeel, bool easternDigits,
         return false;
     }
     shaped.resize(static_cast<std::size_t>(n));
-    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(shaped.data()), n, UBIDI_DEFAULT_LTR, nullptr, &status);
+    // A paragraph with Arabic in it reads right to left as a whole (a Latin word inside keeps its
+    // own order); digits alone keep left to right.
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(shaped.data()), n, arabic ? UBIDI_RTL : UBIDI_LTR, nullptr,
+                  &status);
     std::u16string visual(shaped.size() + 8, u'\0');
     const int32_t m = U_SUCCESS(status)
                           ? ubidi_writeReordered(bidi, reinterpret_cast<UChar*>(visual.data()),
@@ -117,7 +120,8 @@ bool shapeParagraph(std::u16string& para, bool showTashkeel, bool easternDigits,
 std::string shapeArabic(std::string_view logical, bool showTashkeel, bool easternDigits, std::string* error) {
     if (logical.empty()) return {};
     std::u16string all = toUtf16(logical);
-    std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_open());
+    // One bidi object a thread, reused: opening one costs as much as shaping a short label.
+    thread_local std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_open());
     std::string out;
     out.reserve(logical.size() + logical.size() / 2);
     std::size_t start = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The Arabic letter-shaping function: a logical UTF-8 text in, the same text in visual order with
 // the contextual letter forms (presentation forms) out. Each paragraph ("\n" separated) is
-// reordered on its own, with its direction taken from its first strong character, so Latin,
-// digits and empty text come back unchanged and a mixed paragraph keeps its Latin runs readable.
+// reordered on its own: one with Arabic in it reads right to left (Latin runs inside keep their
+// order), any other is left as it is, so Latin, digits and empty text come back unchanged.
 //
 // showTashkeel keeps the vowel marks (otherwise they are dropped before shaping);
 // easternDigits writes the digits 0-9 as Eastern Arabic digits.

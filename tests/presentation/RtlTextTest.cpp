@@ -56,6 +56,8 @@ TEST(ArabicShaping, BrokenBytesNeverCrash) {
 }
 
 TEST(LineReversal, WordsTurnPerWrappedLine) {
+    // Abstract words of two letters (W1 to W4 and V1, V2), in the visual order shaping gives.
+    const std::string W1 = "بب", W2 = "تت", W3 = "ثث", W4 = "نن", V1 = "سس", V2 = "شش";
     struct Case {
         const char* name;
         std::string shaped;
@@ -64,12 +66,15 @@ TEST(LineReversal, WordsTurnPerWrappedLine) {
     };
     const Case cases[] = {
         // 5 units a character: "W1 W2 " fits 30 units, "W1 W2 W3" does not
-        {"wraps after two words", "W4 W3 W2 W1", 30, "W2 W1\nW4 W3"},
-        {"one line comes out as shaped, trimmed", " W2 W1 ", 1000, "W2 W1"},
-        {"CR LF equals LF", "B2 B1\r\nA2 A1", 1000, "B2 B1\nA2 A1"},
-        {"paragraphs keep their order, no trailing newline", "W2 W1\nV2 V1\n", 1000, "W2 W1\nV2 V1"},
-        {"empty paragraph kept inside", "W1\n\nV1", 1000, "W1\n\nV1"},
+        {"wraps after two words", W4 + " " + W3 + " " + W2 + " " + W1, 30, W2 + " " + W1 + "\n" + W4 + " " + W3},
+        {"one line comes out as shaped, trimmed", " " + W2 + " " + W1 + " ", 1000, W2 + " " + W1},
+        {"CR LF equals LF", W2 + " " + W1 + "\r\n" + V2 + " " + V1, 1000, W2 + " " + W1 + "\n" + V2 + " " + V1},
+        {"paragraphs keep their order, no trailing newline", W2 + " " + W1 + "\n" + V2 + " " + V1 + "\n", 1000,
+         W2 + " " + W1 + "\n" + V2 + " " + V1},
+        {"empty paragraph kept inside", W1 + "\n\n" + V1, 1000, W1 + "\n\n" + V1},
         {"empty text", "", 1000, ""},
+        {"a Latin paragraph keeps its words on a narrow label", "aa bb cc dd", 30, "aa bb cc dd"},
+        {"digits keep their order", "10 20 30 40", 30, "10 20 30 40"},
     };
     for (const auto& c : cases) {
         rtltest::Ui ui;
@@ -98,8 +103,8 @@ TEST(LineReversal, WorldLabelLinesToo) {
     w.setFont(ui.font);
     w.setFontSize(0.1f);
     w.setSize({0.3f, 5});
-    rtl::ReverseLinesInto(w, "W4 W3 W2 W1");
-    EXPECT_EQ(w.text(), "W2 W1\nW4 W3");
+    rtl::ReverseLinesInto(w, "نن ثث تت بب");
+    EXPECT_EQ(w.text(), "تت بب\nنن ثث");
 }
 
 // A source label with its display copy under it, as the controller makes them.
