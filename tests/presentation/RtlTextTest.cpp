@@ -223,3 +223,35 @@ TEST(ManualFixer, WorldLabelFixedInPlaceOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stands in for the stored content's reload, which the selection schedules for the end of the
+// frame before it raises the language event.
+struct ReloadAtEndOfFrame : qb::Component {
+    qb::Ref<qb::Label> label;
+    std::string text;
+    void schedule() { startRoutine(run()); }
+    qb::Routine run() {
+        co_await qb::endOfFrame();
+        if (auto* l = label.get()) l->setText(text);
+    }
+};
+
+TEST(ManualFixer, FixesTheTextsTheReloadWroteInTheSameFrame) {
+    rtltest::Ui ui;
+    ui.language("ar");
+    auto& ph = ui.label("Placeholder", nullptr, 1000, "Name");
+    auto& fixer = ph.object().add<ArabicTextManualUpdate>();
+    fixer.isInputField = true;
+    auto& reload = ui.app.createObject("Parser").add<ReloadAtEndOfFrame>();
+    reload.label = ph;
+    reload.text = "اسم اللاعب";
+    ui.app.step(0.02);
+    reload.schedule();
+    UpdateAPIManager::onLangChanged.in(ui.app).raise("ar");
+    ui.app.step(0.02);
+    EXPECT_EQ(ph.text(), qb::text::shapeArabic("اسم اللاعب"));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Texts from the catalogue reach the Arabic shaping and the line reversal: any bytes, any length.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime/App.h"
+#include "platform/text/ArabicShaper.h"
+#include "platform/ui/FixedAdvanceFont.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UiObjects.h"
+#include "presentation/RtlText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const bool tashkeel = size && (data[0] & 1);
+    const bool hindu = size && (data[0] & 2);
+    (void)qb::text::shapeArabic(text, tashkeel, hindu);
+    static qb::App app(qb::AppOptions{.name = "fuzz", .seed = 1, .consoleLogLevel = "off"});
+    static qb::Label* label = [] {
+        auto& canvas = qb::createCanvas(app, "UI");
+        auto& l = qb::createElement(app, "L", canvas.object(), {}, {60, 200}).object().add<qb::Label>();
+        l.setFont(qb::FixedAdvanceFont::make(0.5f));
+        l.setFontSize(10);
+        return &l;
+    }();
+    rtl::FixInto(*label, text, tashkeel, hindu);
+    return 0;
+}
