@@ -4,7 +4,9 @@
 #include "content/ContentLinks.h"
 #include "match/NumBtn.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Label.h"
 #include "presentation/ArabicTranslatorCtrl.h"
+#include "presentation/RtlText.h"
 #include "presentation/ScreenAdjuster.h"
 
 namespace qb {
@@ -41,6 +43,11 @@ void AdaptMatchScreen(App& app) {
 }  // namespace
 
 void BuildPresentation(App& app) {
+    // Labels that read from the right edge in Arabic (the answers and the category name).
+    for (auto* root : app.roots())
+        for (const char* name : {"AnswerText", "CategoryNameText"})
+            for (auto* label : root->getAllInChildren<Label>(true))
+                if (label->object().name() == name) label->object().setTag(std::string(rtl::kFlipTag));
     auto& o = app.createObject("ArabicTranslatorCtrl");
     auto& ctrl = o.add<ArabicTranslatorCtrl>();
     for (auto* root : app.roots())

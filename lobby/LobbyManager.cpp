@@ -423,10 +423,18 @@ void LobbyManager::UpdateListOfPlayers() {
         auto& row = nameBlockTemplate->clone(playerNamesGridObj);
         row.setActive(true);
         row.transform().localScale = {1, 1, 1};
-        // A row made after the right-to-left pass gets its own display copy.
+        // A row made after the right-to-left pass gets its own display copy; one cloned with the
+        // template would go on showing the template's text.
         if (auto* first = row.child(0))
             if (auto* label = first->get<qb::Label>(); label && rtl::IsArabic(app()))
-                if (auto* rtlCtrl = ArabicTranslatorCtrl::Instance()) rtlCtrl->AttachAutoUpd(*label, false);
+                if (auto* rtlCtrl = ArabicTranslatorCtrl::Instance()) {
+                    for (auto* c : std::vector<qb::SceneObject*>(first->children()))
+                        if (rtl::IsCopyName(c->name())) {
+                            c->setParent(nullptr, false);
+                            app().destroy(*c);
+                        }
+                    rtlCtrl->AttachAutoUpd(*label, false);
+                }
         ++rows;
         changed = true;
     }

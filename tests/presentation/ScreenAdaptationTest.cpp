@@ -30,7 +30,7 @@ TEST(ScreenFactor, HeldBetweenTheReferences) {
         {"at the widest reference", B, 0},
         {"at the tallest reference", S, 1},
         {"half way", (S + B) / 2, 0.5f},
-        {"squatter than the widest (3:4) stays at the widest", 0.75f, 0},
+        {"squatter than the widest (3:4, unclamped 1.1875) stays at the widest", 0.75f, 0},
         {"taller than the tallest stays at the tallest", 0.45f, 1},
     };
     for (const auto& c : cases) EXPECT_NEAR(ScreenFactor::Of(c.r, S, B), c.want, 1e-5) << c.name;
