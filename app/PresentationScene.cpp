@@ -43,11 +43,11 @@ void AdaptMatchScreen(App& app) {
 }  // namespace
 
 void BuildPresentation(App& app) {
-    // Labels that read from the right edge in Arabic (the answers and the category name).
+    // The category name reads from the right edge in Arabic (the answers keep their place beside
+    // the mark of the right answer, which sits at their right edge).
     for (auto* root : app.roots())
-        for (const char* name : {"AnswerText", "CategoryNameText"})
-            for (auto* label : root->getAllInChildren<Label>(true))
-                if (label->object().name() == name) label->object().setTag(std::string(rtl::kFlipTag));
+        for (auto* label : root->getAllInChildren<Label>(true))
+            if (label->object().name() == "CategoryNameText") label->object().setTag(std::string(rtl::kFlipTag));
     auto& o = app.createObject("ArabicTranslatorCtrl");
     auto& ctrl = o.add<ArabicTranslatorCtrl>();
     for (auto* root : app.roots())
