@@ -2,6 +2,7 @@
 
 #include "platform/ui/Input.h"
 #include "presentation/CutSentence.h"
+#include "presentation/DetectInputFocus.h"
 #include "presentation/DragnMove.h"
 #include "presentation/KeyboardScript.h"
 #include "presentation/TextColorsHolder.h"
@@ -65,6 +66,18 @@ TEST(KeyboardScript, MessagesKeysAndBackspace) {
     EXPECT_EQ(field.text(), "a") << "the pair goes as a whole";
     kb.CloseInputKeyboard();
     EXPECT_FALSE(canvasObj.activeSelf());
+
+    // A click on a field that carries DetectInputFocus makes it the target and opens the keyboard.
+    auto& otherObj = qb::createElement(ui.app, "Other", ui.canvas.object()).object();
+    auto& other = otherObj.add<qb::InputField>();
+    auto& detect = otherObj.add<DetectInputFocus>();
+    ui.app.step(0.02);
+    qb::PointerEvent click;
+    detect.onPointerClick(click);
+    EXPECT_TRUE(canvasObj.activeSelf());
+    kb.alphabetFunction("x");
+    EXPECT_EQ(other.text(), "x");
+    EXPECT_EQ(field.text(), "a");
 }
 
 TEST(UnderlineTest, StripFollowsTheSource) {
