@@ -3,6 +3,7 @@
 #include "app/LobbyScene.h"
 #include "app/ContentScene.h"
 #include "app/MatchScene.h"
+#include "app/RegistrationScene.h"
 #include "app/Settings.h"
 #include "app/TutorialScene.h"
 #include "content/ContentLinks.h"
@@ -68,6 +69,7 @@ void registerScenes(App& app, const Settings& settings) {
         values.maxAllowedPlayers = lobby.maxAllowedPlayers;
         BuildContentObjects(a, values);
         BuildGameScene(a, lobby);
+        BuildRegistrationScreen(a);
         BuildTutorialOverlay(a);
     });
 }
