@@ -21,6 +21,12 @@ std::uint32_t be32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
+template <class T> T read(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 constexpr std::uint8_t kBundleTag[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
 
 struct LoMessage {
@@ -170,21 +176,26 @@ void OscServer::decodeMessage(std::span<const std::uint8_t> data) {
     for (int i = 0; i < argc; ++i) {
         OscArg& a = out.args[static_cast<std::size_t>(i)];
         a.type = types[i];
-        const lo_arg* v = argv[i];
+        // liblo's argument pointers are only 4-byte aligned: read the bytes, not the union.
+        const auto* v = reinterpret_cast<const unsigned char*>(argv[i]);
         switch (types[i]) {
-            case LO_INT32: a.value = v->i; break;
-            case LO_INT64: a.value = static_cast<std::int64_t>(v->h); break;
-            case LO_FLOAT:
-                if (!std::isfinite(v->f)) return drop(stats_.nonFinite, "a NaN or infinite number");
-                a.value = v->f;
+            case LO_INT32: a.value = read<std::int32_t>(v); break;
+            case LO_INT64: a.value = read<std::int64_t>(v); break;
+            case LO_FLOAT: {
+                const float f = read<float>(v);
+                if (!std::isfinite(f)) return drop(stats_.nonFinite, "a NaN or infinite number");
+                a.value = f;
                 break;
-            case LO_DOUBLE:
-                if (!std::isfinite(v->d)) return drop(stats_.nonFinite, "a NaN or infinite number");
-                a.value = v->d;
+            }
+            case LO_DOUBLE: {
+                const double d = read<double>(v);
+                if (!std::isfinite(d)) return drop(stats_.nonFinite, "a NaN or infinite number");
+                a.value = d;
                 break;
+            }
             case LO_STRING:
             case LO_SYMBOL: {
-                const char* s = &v->s;
+                const char* s = reinterpret_cast<const char*>(v);
                 const std::size_t len = strnlen(s, limits_.maxTextBytes + 1);
                 if (len > limits_.maxTextBytes) return drop(stats_.malformed, "a text over the length limit");
                 a.value = std::string(s, len);
