@@ -2,8 +2,10 @@
 
 #include "app/LobbyScene.h"
 #include "app/ContentScene.h"
+#include "app/DeviceScene.h"
 #include "app/MatchScene.h"
 #include "app/PresentationScene.h"
+#include "app/RegistrationScene.h"
 #include "app/Settings.h"
 #include "app/TutorialScene.h"
 #include "content/ContentLinks.h"
@@ -60,7 +62,8 @@ void registerScenes(App& app, const Settings& settings) {
     LobbySceneOptions lobby;
     lobby.appSettings.appId = settings.get("realtimeAppId");
     lobby.appSettings.region = settings.get("region");
-    app.addScene("Main", [lobby](App& a) {
+    const std::string pushAppId = settings.get("pushAppId");
+    app.addScene("Main", [lobby, pushAppId](App& a) {
         // The splash, the sign-up and the lobby come first; the match waits inactive until the
         // room's master loads it.
         a.createObject("Main Camera").add<Camera>().setBackgroundColor(Color::rgba8(24, 32, 64));
@@ -69,6 +72,8 @@ void registerScenes(App& app, const Settings& settings) {
         values.maxAllowedPlayers = lobby.maxAllowedPlayers;
         BuildContentObjects(a, values);
         BuildGameScene(a, lobby);
+        BuildRegistrationScreen(a);
+        BuildDeviceObjects(a, pushAppId);
         BuildTutorialOverlay(a);
         BuildPresentation(a);
     });

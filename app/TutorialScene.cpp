@@ -93,7 +93,7 @@ TutorialSceneParts BuildTutorialOverlay(App& app, std::string videoSource) {
 
     // A reloaded scene's copy removes itself; the kept one is pointed at this scene's manager.
     app.createObject("RegistrationMngr").add<RegistrationMngr>();
-    if (auto* reg = RegistrationMngr::Instance()) reg->setTutorialMngr(&tutorial, tutorial.lifeToken());
+    if (auto* reg = RegistrationMngr::Instance()) reg->setTutorialMngr(&tutorial);
     return parts;
 }
 

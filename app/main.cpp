@@ -14,6 +14,7 @@
 #include "app/DemoContent.h"
 #include "app/MainScene.h"
 #include "app/Settings.h"
+#include "devicekit/CheckMistakesInAnswersTempTool.h"
 #include "platform/runtime/App.h"
 #include "services/content/ContentServer.h"
 
@@ -128,7 +129,12 @@ int main(int argc, char** argv) {
     auto* play = cli.add_subcommand("play", "play with a window against the real clock");
     play->add_option("--seconds", playSeconds, "stop after this many seconds (0: until closed)");
 
+    std::string contentDir;
+    auto* check = cli.add_subcommand("check-content", "list the questions of a content folder that have no correct answer");
+    check->add_option("DIR", contentDir, "a content folder (served catalogue or stored question files)")->required();
+
     CLI11_PARSE(cli, argc, argv);
+    if (check->parsed()) return CheckContent(contentDir, std::cout, std::cerr);
     if (demo->parsed()) return runDemo(common, demoOptions);
     if (play->parsed()) return runPlay(common, playSeconds);
     return 0;

@@ -7,7 +7,9 @@
 // Error policy: a remote procedure whose sender may not send it, or whose arguments are not
 // what it takes, is logged with the sender and dropped; nothing here throws.
 #include <string>
+#include <vector>
 
+#include "lobby/LeftoverRecords.h"
 #include "match/RXMsg.h"
 #include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/Component.h"
@@ -32,6 +34,10 @@ public:
     int playersWaitTimeInRoom = 90;
     qb::SceneObject* askStartGameGO = nullptr;
     bool m_IsGameStarted = false;  // set when the master's "LoadGameData" arrives
+
+    // Held without being filled.
+    std::vector<ActivePlayerData> activePlayerList;
+    std::vector<FinishPlayerData> winPlayerFinishList{FinishPlayerData{}};
 
     // Diagnostics: how often the match was loaded on this device.
     int gameLoads = 0;

@@ -9,6 +9,7 @@
 #include "content/UserRegistrationData.h"
 #include "lobby/ChatManager.h"
 #include "lobby/ClientManager.h"
+#include "lobby/SpecialClass.h"
 #include "lobby/VoiceSessionManager.h"
 #include "match/MessageBus.h"
 #include "match/QuizMngr.h"
@@ -403,12 +404,7 @@ std::string LobbyManager::DisplayName(const std::string& nickName) {
     return cut == std::string::npos ? nickName : nickName.substr(0, cut);
 }
 
-std::string LobbyManager::CreatedRoomNameForVoice() const {
-    std::string out;
-    for (char ch : m_CreatedRoomName)
-        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.') out += ch;
-    return out;
-}
+std::string LobbyManager::CreatedRoomNameForVoice() const { return SpecialClass::RemoveSpecialCharacters(m_CreatedRoomName); }
 
 void LobbyManager::UpdateListOfPlayers() {
     if (!playerNamesGridObj || !nameBlockTemplate) {

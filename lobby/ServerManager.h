@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/User.h"
+#include "lobby/LeftoverRecords.h"
 #include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/Component.h"
 
@@ -20,11 +21,6 @@ namespace qb {
 class NetView;
 class RoomClient;
 }  // namespace qb
-
-// A player of the room as the report's header knows it (nothing fills the list).
-struct Players {
-    std::optional<std::string> name;
-};
 
 class ServerManager : public qb::Component {
 public:

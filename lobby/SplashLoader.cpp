@@ -1,8 +1,10 @@
 #include "lobby/SplashLoader.h"
 
 #include "lobby/LobbyManager.h"
+#include "lobby/RegistrationMngr.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
+#include "platform/storage/Preferences.h"
 
 void SplashLoader::onStart() { startRoutine(SplashDelay()); }
 
@@ -13,6 +15,11 @@ qb::Routine SplashLoader::SplashDelay() {
     if (registrationCanvas) registrationCanvas->setActive(true);
     co_await qb::waitSeconds(0.5);
     if (auto* lobby = LobbyManager::Instance()) lobby->CheckIfCanLoadUserRegData();
+}
+
+void SplashLoader::SelectMode(const std::string& mode) {
+    app().service<qb::Preferences>().setText(RegistrationMngr::kSelectedMode, mode);
+    if (auto* reg = RegistrationMngr::Instance()) reg->SetupGameMode();
 }
 
 void LoaderRotation::onFixedStep() {

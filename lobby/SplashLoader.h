@@ -1,8 +1,11 @@
 #pragma once
 // The start-up splash: shown for splashActiveDelay seconds, then the sign-up screen, and half a
-// second later the offer of the sign-up data stored on the device.
+// second later the offer of the sign-up data stored on the device. Its mode buttons store the
+// chosen start mode and open that mode's screen (RegistrationMngr).
 //
 // Error policy: none; missing screens are skipped.
+#include <string>
+
 #include "platform/runtime/Component.h"
 
 namespace qb {
@@ -14,6 +17,9 @@ public:
     qb::SceneObject* splashCanvas = nullptr;
     qb::SceneObject* registrationCanvas = nullptr;
     float splashActiveDelay = 4.0f;
+
+    // Bound to the mode buttons: stores `mode` in "SelectedMode" and opens its screen.
+    void SelectMode(const std::string& mode);
 
 protected:
     void onStart() override;

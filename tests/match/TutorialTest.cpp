@@ -47,7 +47,7 @@ struct Tutorial : ::testing::Test {
         app.step(0.02);  // start: the bus subscription
     }
     void withRegistration() {
-        app.createObject("RegistrationMngr").add<RegistrationMngr>().setTutorialMngr(&tutorial, tutorial.lifeToken());
+        app.createObject("RegistrationMngr").add<RegistrationMngr>().setTutorialMngr(&tutorial);
     }
     void request() { MessageBus::Publish(app, RXMsg::Create(MSG_ID::REQUEST_TO_PLAY_TUTORIAL_VIDEO_ON_CLIENT)); }
     bool open() const { return holder.activeSelf(); }
