@@ -21,6 +21,7 @@
 #include "app/MatchScreen.h"
 #include "lobby/ClientManager.h"
 #include "app/Settings.h"
+#include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "content/User.h"
 #include "match/GameMngr.h"
@@ -319,6 +320,8 @@ bool DemoRun::downloadContent() {
     for (App* app : apps)
         app->callInto([] {
             if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+            // The restart leaves no restart popup behind.
+            if (auto* m = UpdateAPIManager::Instance()) m->restartScreenShown = false;
         });
     sim_.run(1.0, o_.dt);
 

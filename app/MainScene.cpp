@@ -24,6 +24,7 @@ void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions 
     BuildMatchScene(app, match);
     WireMatchIntoLobby(app);
     WireContentIntoLobby(app, parts);
+    BuildContentScreens(app, parts);
 }
 
 void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
@@ -56,6 +57,7 @@ void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
 void registerScenes(App& app, const Settings& settings) {
     const std::string fonts = settings.get("fontsDir");
     if (!fonts.empty()) app.service<FontLibrary>().setFontFolder(fonts);
+    app.service<ContentLinks>().remoteSettingsEnvironmentId = settings.get("remoteSettingsEnvironmentId");
     LobbySceneOptions lobby;
     lobby.appSettings.appId = settings.get("realtimeAppId");
     lobby.appSettings.region = settings.get("region");
