@@ -43,9 +43,12 @@ const Color kGold = Color::rgba8(246, 190, 64);
 const Color kRed = Color::rgba8(214, 72, 72);
 const Color kGreen = Color::rgba8(96, 196, 120);
 
+// An element whose top edge lies yFromTop below its parent's top, centred at x.
 RectTransform& element(App& app, const std::string& name, SceneObject& parent, float x, float yFromTop, float w,
                        float h) {
-    return createElement(app, name, parent, {x, -yFromTop}, {w, h}, {0.5f, 1}, {0.5f, 1});
+    auto& rt = createElement(app, name, parent, {x, -yFromTop}, {w, h}, {0.5f, 1}, {0.5f, 1});
+    rt.setPivot({0.5f, 1});
+    return rt;
 }
 
 Image& panel(SceneObject& o, Color color, float radius = 0, bool blocks = false) {
@@ -160,12 +163,17 @@ void buildUpdateMenu(App& app, UpdateAPIManager& m, SceneObject* hiddenTarget) {
     panelObj.setActive(false);
     v.updateMenuGO = panelObj;
     label(app, "Title", panelObj, 0, 40, 900, 100, "Content", 72, kGold);
-    v.selectYourContentTextGO = label(app, "SelectYourContent", panelObj, 0, 160, 900, 80, "Select your content", 44,
-                                      Color::white()).object();
+    auto& heading = label(app, "SelectYourContent", panelObj, 0, 160, 900, 80, "Select your content", 44, Color::white());
+    v.selectYourContentTextGO = heading.object();
     auto& campaigns = dropdown(app, "CampaignDropdown", panelObj, 260);
     auto& languages = dropdown(app, "LanguageDropdown", panelObj, 400);
     m.BindDropdowns(&campaigns, &languages);
-    auto& apiUpdate = button(app, "APIUpdateBtn", panelObj, 0, 560, 600, 130, "Download", kGold);
+    Label* updateCaption = nullptr;
+    auto& apiUpdate = button(app, "APIUpdateBtn", panelObj, 0, 560, 600, 130, "Download", kGold, &updateCaption);
+    if (auto* texts = UITextHolder::Instance()) {
+        texts->AddLabel("selectYourContentTxt", heading);
+        texts->AddLabel("updateContentBtnTxt", *updateCaption);
+    }
     apiUpdate.onClick.addForLife(m, [] {
         if (auto* parser = UpdateDataParser::Instance()) parser->ShowHideDownloadConfirmation(true);
     });
@@ -272,22 +280,28 @@ void buildTermsViews(App& app, GDRPScreenCtrl& terms, SceneObject* consentHolder
     auto* t = &terms;
     Label* termsCaption = nullptr;
     Label* privacyCaption = nullptr;
-    button(app, "TermsBtn", *consentHolder, -200, 130, 360, 80, "Terms of use", kPaper, &termsCaption)
+    button(app, "TermsBtn", *consentHolder, -200, 115, 360, 70, "Terms of use", kPaper, &termsCaption)
         .onClick.addForLife(terms, [t] { t->OpenTermsOfUseScreen(); });
-    button(app, "PrivacyBtn", *consentHolder, 200, 130, 360, 80, "Privacy policy", kPaper, &privacyCaption)
+    button(app, "PrivacyBtn", *consentHolder, 200, 115, 360, 70, "Privacy policy", kPaper, &privacyCaption)
         .onClick.addForLife(terms, [t] { t->OpenPrivacyPolicyScreen(); });
     termsCaption->setFontSize(34);
     privacyCaption->setFontSize(34);
     if (auto* texts = UITextHolder::Instance()) {
         texts->AddLabel("termsOfUseBtnTxt", *termsCaption);
         texts->AddLabel("privacyPolicyBtnTxt", *privacyCaption);
-        auto& privacy = label(app, "PrivacyText", *consentHolder, 80, 230, 880, 90, "", 30, Color::white());
-        texts->privacyRichText = privacy;
+        // The consent line beside the box is the privacy label.
+        if (auto* line = consentHolder->findChild("ConsentText"))
+            if (auto* l = line->get<Label>()) {
+                l->setBestFit(true);  // the campaign's line may be longer than the scene's
+                texts->privacyRichText = *l;
+            }
     }
 }
 
-void buildAdOverlay(App& app, InternalAdsCtrl& ads) {
-    auto& canvas = screen(app, "AdsCanvas", 60, Color{0, 0, 0, 0.85f});
+}  // namespace
+
+void BuildAdOverlay(App& app, InternalAdsCtrl& ads) {
+    auto& canvas = screen(app, "AdsCanvas", 60, Color{0, 0, 0, 0.55f});
     ads.adCanvasGO = canvas;
     auto& card = element(app, "AdCard", canvas, 0, 360, 960, 1200).object();
     panel(card, kPanel, 40);
@@ -311,8 +325,6 @@ void buildAdOverlay(App& app, InternalAdsCtrl& ads) {
     ads.adMediaPlayer = player;
     if (auto* m = UpdateAPIManager::Instance()) m->images.backgrounds.emplace_back(*canvas.get<Image>());
 }
-
-}  // namespace
 
 void PrepareContent(App& app, const std::string& baseAddress) {
     app.service<ServerRequests>().setBaseAddress(baseAddress);
@@ -358,9 +370,10 @@ void BuildContentScreens(App& app, const LobbySceneParts& lobby) {
             }
         };
     }
-    if (texts && reg)
-        if (auto* title = reg->findChild("Title"))
-            if (auto* l = title->get<Label>()) texts->AddLabel("signUpTitleTxt", *l);
+    // The splash carries the campaign's title.
+    if (texts && lobby.splashCanvas)
+        if (auto* title = lobby.splashCanvas->findChild("Title"))
+            if (auto* l = title->get<Label>()) texts->AddLabel("splashTitleTxt", *l);
     if (auto* terms = lobby.consent) {
         buildTermsViews(app, *terms, reg ? reg->findChild("GDPRHolder") : nullptr);
         links.initTermsTexts = [t = Ref<GDRPScreenCtrl>(*terms)] {
@@ -369,7 +382,7 @@ void BuildContentScreens(App& app, const LobbySceneParts& lobby) {
         links.downloadTermsTexts = [t = Ref<GDRPScreenCtrl>(*terms)] { return downloadTerms(t); };
         terms->init();
     }
-    if (auto* ads = app.findComponent<InternalAdsCtrl>(true)) buildAdOverlay(app, *ads);
+    if (auto* ads = app.findComponent<InternalAdsCtrl>(true)) BuildAdOverlay(app, *ads);
 
     LobbyManager* lm = lobby.lobby;
     links.regFillDataPopupShown = [lm = Ref<LobbyManager>(lm)] {

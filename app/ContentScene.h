@@ -12,6 +12,9 @@ namespace qb {
 class App;
 struct LobbySceneValues;
 struct LobbySceneParts;
+}  // namespace qb
+class InternalAdsCtrl;
+namespace qb {
 
 // Before the scene is built: the content server's address, and a network the loopback server
 // counts as (the demo and `play` may run on a machine without one).
@@ -24,5 +27,8 @@ void BuildContentObjects(App& app, const LobbySceneValues& lobby);
 // After the lobby and the match are built: the content's screens on top of theirs, the screen
 // texts and campaign pictures on their labels and images, and the lobby's hooks of the menu.
 void BuildContentScreens(App& app, const LobbySceneParts& lobby);
+
+// The ad overlay over every screen, for the ads' controller (part of BuildContentScreens).
+void BuildAdOverlay(App& app, InternalAdsCtrl& ads);
 
 }  // namespace qb

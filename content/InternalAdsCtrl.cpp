@@ -245,6 +245,7 @@ bool InternalAdsCtrl::IsAdActive() const {
 }
 
 bool InternalAdsCtrl::ShowAd() {
+    ++showRequests;
     if (!adsAllowed()) {
         app().log().info("Can't to show a new interstitial because a it's not allowed by campaign settings");
         return false;
@@ -311,10 +312,11 @@ qb::Routine InternalAdsCtrl::playVideo(std::shared_ptr<AdsData> ad, bool* shown)
     const double until = app().time() + firstFrameTimeout;
     co_await qb::waitUntil([this, until] {
         auto* p = adMediaPlayer.get();
-        return !p || p->hasFirstFrame() || p->failed() || app().time() >= until;
+        return !p || (videoFrameReport ? videoFrameReport() : p->hasFirstFrame()) || p->failed() ||
+               app().time() >= until;
     });
     player = adMediaPlayer.get();
-    if (!player || !player->hasFirstFrame()) {
+    if (!player || !(videoFrameReport ? videoFrameReport() : player->hasFirstFrame())) {
         app().log().error("The video ad showed no picture within {} s: the text ad is shown instead",
                           firstFrameTimeout);
         if (player) player->pause();

@@ -11,6 +11,7 @@
 // medium or as the fall-back text ad. Fetched media are data: stored only under names made here,
 // size-capped, never run.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,10 +68,14 @@ public:
     qb::Ref<qb::VideoPlayer> adMediaPlayer;
 
     bool isAdsReady = false;
+    int showRequests = 0;  // ShowAd calls so far
     bool IsAdsReady() const { return isAdsReady; }
     double timeToShow = 15;
     // How long a video ad may take to show its first picture before the text ad stands in.
     double firstFrameTimeout = 3;
+    // Whether the video has shown its first picture; unset, the player's own report. A stand-in
+    // player for the scene or a test sets it.
+    std::function<bool()> videoFrameReport;
     std::size_t maxPictureBytes = 16u << 20;
     std::size_t maxVideoBytes = 64u << 20;
     double mediaTimeoutSeconds = 60;

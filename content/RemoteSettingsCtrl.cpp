@@ -1,6 +1,7 @@
 #include "content/RemoteSettingsCtrl.h"
 
 #include <cctype>
+#include <cmath>
 
 #include <spdlog/spdlog.h>
 
@@ -35,6 +36,28 @@ bool RemoteSettingsCtrl::IsGuid(const std::string& t) {
     return true;
 }
 
+std::optional<RemoteSettingsValues> RemoteSettingsCtrl::ReadSettings(std::string_view text, std::string* error) {
+    auto parsed = qb::json::parse(text);
+    if (!parsed.ok() || !parsed.value.is_object()) {
+        if (error) *error = parsed.ok() ? "the settings are not a JSON object" : parsed.error;
+        return std::nullopt;
+    }
+    const qb::Json& j = parsed.value;
+    RemoteSettingsValues v;
+    auto number = [&](const char* key, float& out) {
+        auto it = j.find(key);
+        if (it == j.end() || !it->is_number()) return;
+        const double d = it->get<double>();
+        // A duration is a time on screen: finite, not negative, and within a day.
+        if (std::isfinite(d) && d >= 0 && d <= 86400) out = static_cast<float>(d);
+    };
+    number("videoAdDuration", v.videoAdDuration);
+    number("imageAdDuration", v.imageAdDuration);
+    number("textAdDuration", v.textAdDuration);
+    if (auto it = j.find("Test"); it != j.end() && it->is_boolean()) v.test = it->get<bool>();
+    return v;
+}
+
 void RemoteSettingsCtrl::onWake() { startRoutine(fetch()); }
 
 void RemoteSettingsCtrl::onStart() {
@@ -67,9 +90,9 @@ qb::Routine RemoteSettingsCtrl::fetch() {
         answer.status = "Failed: " + req->error();
     } else {
         const std::string text = req->text();
-        const qb::Json j = qb::Json::parse(text, nullptr, false);
-        if (!j.is_object()) {
-            answer.status = "Failed: the settings are not a JSON object";
+        std::string error;
+        if (!ReadSettings(text, &error)) {
+            answer.status = "Failed: " + error;
         } else {
             answer.status = "Success";
             answer.origin = held_ = RemoteSettingsOrigin::Remote;
@@ -87,15 +110,11 @@ void RemoteSettingsCtrl::ApplyRemoteSettings(const RemoteSettingsAnswer& answer)
     switch (answer.origin) {
         case RemoteSettingsOrigin::Remote: {
             app().log().info("New settings loaded this session; update values accordingly.");
-            const qb::Json j = qb::Json::parse(answer.settingsText, nullptr, false);
-            auto number = [&](const char* key, float fallback) {
-                if (!j.is_object() || !j.contains(key) || !j[key].is_number()) return fallback;
-                return j[key].get<float>();
-            };
-            videoAdDuration = number("videoAdDuration", 30);
-            imageAdDuration = number("imageAdDuration", 10);
-            textAdDuration = number("textAdDuration", 10);
-            test = j.is_object() && j.contains("Test") && j["Test"].is_boolean() ? j["Test"].get<bool>() : false;
+            const RemoteSettingsValues v = ReadSettings(answer.settingsText).value_or(RemoteSettingsValues{});
+            videoAdDuration = v.videoAdDuration;
+            imageAdDuration = v.imageAdDuration;
+            textAdDuration = v.textAdDuration;
+            test = v.test;
             break;
         }
         case RemoteSettingsOrigin::Cached:

@@ -9,7 +9,9 @@
 // not a GUID: logged; the defaults stay. Values of the wrong type keep their defaults.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/Component.h"
@@ -17,6 +19,14 @@
 
 enum class RemoteSettingsOrigin { Default, Cached, Remote };
 const char* RemoteSettingsOriginName(RemoteSettingsOrigin o);
+
+// The values of a settings file, each its default when the file lacks it or gives another type.
+struct RemoteSettingsValues {
+    float videoAdDuration = 30;
+    float imageAdDuration = 10;
+    float textAdDuration = 10;
+    bool test = false;
+};
 
 struct RemoteSettingsAnswer {
     RemoteSettingsOrigin origin = RemoteSettingsOrigin::Default;  // of this answer
@@ -41,6 +51,8 @@ public:
     void OnPlayVoiceStarted(float clipLength);
     void OnPlayVoiceFinished();
     static bool IsGuid(const std::string& text);
+    // A settings file's values; none when it is not a JSON object (the reason in `error`).
+    static std::optional<RemoteSettingsValues> ReadSettings(std::string_view text, std::string* error = nullptr);
 
 protected:
     void onWake() override;

@@ -20,7 +20,7 @@ const std::vector<std::string>& UITextHolder::DefaultIdentifiers() {
         "readPrivacyTxt",         "downloadingUpdatesText",   "downldUITxt",          "downldCharacterTxt",
         "downldTipsTxt",          "downldQuestionsTxt",       "downldUIImagesTxt",    "downldFinishedTxt",
         "downloadCompletePopupTxt", "setDefaultDataPopupTxt", "updateFailedTxt",      "downloadAgainTxt",
-        "campaignLoadedTxt",      "waitingForServerResponse", "signUpTitleTxt",       "termsOfUseBtnTxt",
+        "campaignLoadedTxt",      "waitingForServerResponse", "splashTitleTxt",       "termsOfUseBtnTxt",
         "privacyPolicyBtnTxt",    "selectYourContentTxt",     "updateContentBtnTxt",  "restartBtnTxt",
         "adTitleTxt",
     };
@@ -94,19 +94,26 @@ void UITextHolder::LoadUITextFromJson() {
             if (read.ok()) loaded = std::move(read.value);
             else app().log().error("The screen texts {} cannot be read; the built-in texts are used", stored);
         }
-        if (!loaded && (!text || !text->empty() || stored.empty())) {
-            // No stored file, or one that cannot be read: the built-in texts, else none at all.
-            auto builtIn = app().service<qb::Resources>().loadText(jsonFilePathInResources);
-            if (!builtIn || builtIn->empty()) return;
-            auto read = qb::json::readLogged<UIInterfaceText>(*builtIn, &app().log(), "the built-in screen texts");
-            if (!read.ok()) {
-                app().log().error("The built-in screen texts {} cannot be read; no screen texts are loaded",
-                                  jsonFilePathInResources);
-                return;
-            }
-            loaded = std::move(read.value);
+        if (text && text->empty() && !stored.empty()) return;  // a stored file that is empty: no texts
+        // The built-in texts: the whole set without a readable stored file, and the texts the
+        // stored file lacks (a campaign without a text for this language keeps the built-in one
+        // rather than an empty label).
+        std::optional<UIInterfaceText> builtIn;
+        if (auto t = app().service<qb::Resources>().loadText(jsonFilePathInResources); t && !t->empty()) {
+            auto read = qb::json::readLogged<UIInterfaceText>(*t, &app().log(), "the built-in screen texts");
+            if (read.ok()) builtIn = std::move(read.value);
+            else app().log().error("The built-in screen texts {} cannot be read; no screen texts are loaded",
+                                   jsonFilePathInResources);
         }
-        if (!loaded) return;  // a stored file that is empty: the set stays empty
+        if (!loaded) loaded = std::move(builtIn);
+        else if (builtIn) {
+            auto& mine = loaded->textContent;
+            const auto& base = builtIn->textContent;
+            if (mine.size() < base.size()) mine.resize(base.size());
+            for (std::size_t i = 0; i < base.size(); ++i)
+                if (!mine[i]) mine[i] = base[i];
+        }
+        if (!loaded) return;
         uIInterfaceText = std::move(*loaded);
         UpdateTextComponents();
         if (store && store->needToShowContentUpdMsg) {
