@@ -46,7 +46,14 @@ void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
     };
     lobby->updateMenuBusy = [] {
         auto* store = UpdateAPIManager::Instance();
-        return store && store->isDownloadingNow;
+        return store && (store->isDownloadingNow || store->updateMenuShown);
+    };
+    lobby->apiSubMenuOpen = [] {
+        auto* store = UpdateAPIManager::Instance();
+        return store && store->currentApiMenuState == UpdateAPIManager::APIMenuState::SubMenu;
+    };
+    lobby->closeApiSubMenu = [] {
+        if (auto* store = UpdateAPIManager::Instance()) store->APISubMenuAnimateBtnClick();
     };
     lobby->campaignID = [] {
         auto* store = UpdateAPIManager::Instance();

@@ -370,3 +370,20 @@ void InternalAdsCtrl::onFixedStep() {
         nextIterTime2 = fixedClock_ + iterDelay2;
     }
 }
+
+// ---- InterstitialDelegatesTest2 ----------------------------------------------------------------
+
+void InterstitialDelegatesTest2::onStart() {
+    InternalAdsCtrl::onAdClosed.in(app()).addForLife(
+        *this, [this](AdType t) { note(t, "OnInterstitialClosed", qb::Color{1, 0, 0, 1}); });
+    InternalAdsCtrl::onAdLoaded.in(app()).addForLife(
+        *this, [this](AdType t) { note(t, "OnInterstitialLoaded", qb::Color{0, 1, 0, 1}); });
+    InternalAdsCtrl::onAdShowed.in(app()).addForLife(
+        *this, [this](AdType t) { note(t, "OnInterstitialShowed", qb::Color{1, 0.92156863f, 0.015686275f, 1}); });
+}
+
+void InterstitialDelegatesTest2::note(AdType type, const char* what, qb::Color colour) {
+    if (auto* light = readyLight.get()) light->setColor(colour);
+    app().log().info("{}. Interstitial type: {};\n From: {} (InterstitialDelegatesTest2)", what, AdTypeName(type),
+                     name());
+}

@@ -19,6 +19,7 @@
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Math.h"
 #include "platform/runtime/Ref.h"
 #include "platform/runtime/Routine.h"
 
@@ -124,4 +125,17 @@ private:
     double fixedClock_ = 0;
     qb::RoutineHandle selection_{};
     qb::RoutineHandle display_{};
+};
+
+// Shows the ad events with a coloured light (green loaded, yellow shown, red closed) and log
+// lines, to try the ads in a scene.
+class InterstitialDelegatesTest2 : public qb::Component {
+public:
+    qb::Ref<qb::Image> readyLight;
+
+protected:
+    void onStart() override;
+
+private:
+    void note(AdType type, const char* what, qb::Color colour);
 };

@@ -633,6 +633,13 @@ void UpdateAPIManager::DownloadingCompleted(bool success) {
     UpdateDownloadProgress(0);
 }
 
+void UpdateAPIManager::ShowRestartScreenToApplyUpdate() {
+    auto& links = app().service<ContentLinks>();
+    if (links.regFillDataPopupShown && links.regFillDataPopupShown() && links.showHideRegFillDataPopup)
+        links.showHideRegFillDataPopup(false);
+    restartScreenShown = true;
+}
+
 void UpdateAPIManager::ShowRestartScreenToApplyUpdate(bool afterDownload) {
     auto& links = app().service<ContentLinks>();
     if (links.regFillDataPopupShown && links.regFillDataPopupShown() && links.showHideRegFillDataPopup)

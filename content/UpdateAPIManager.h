@@ -223,6 +223,7 @@ public:
     void ShowProgressMsg(std::string text, qb::Color color, double seconds);
     void DownloadingCompleted(bool success);
     void ShowRestartScreenToApplyUpdate(bool afterDownload);
+    void ShowRestartScreenToApplyUpdate();  // the popup with the text it has
     qb::Routine ResetUIOnServerFailure(std::string error, ServerErrorOnScreen screen);
     void ShowServerErrorPopup() { serverErrorPopupShown = true; }
     void HideServerErrorPopup() { serverErrorPopupShown = false; }

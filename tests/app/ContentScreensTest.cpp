@@ -203,4 +203,49 @@ TEST(ContentScreens, AnAdIsPicturedOverTheQuizStage) {
     EXPECT_FALSE(ads->IsAdActive());
 }
 
+// The quiz stage asks for an ad once five questions have ended since the last one, and its
+// close waits while the ad is on screen.
+TEST(ContentScreens, TheQuizStageShowsAnAdEveryFifthQuestionAndWaitsForIt) {
+    qb::test::TempDir data;
+    qb::AppOptions o;
+    o.name = "cadence";
+    o.seed = 5;
+    o.persistentPath = data.str();
+    o.consoleLogLevel = "off";
+    qb::App app(o);
+    qb::App::Scope scope(app);
+    auto s = matchtest::BuildMatchScene(app, {.viewId = 0, .questionTime = 1});
+    app.createObject("UpdateDataParser").add<UpdateDataParser>();
+    auto* ads = InternalAdsCtrl::Instance();
+    qb::BuildAdOverlay(app, *ads);
+    const std::string catalogue = R"({"campaigns": [{"name": "Alpha", "adsActive": true,
+        "textTips": [{"text": "T", "translations": [{"language": "en", "text": "one"}, {"language": "en", "text": "two"}]}]}]})";
+    qb::test::writeFile(data.path() / "UpdateData/api_json", catalogue);
+    app.service<qb::Preferences>().setText("SelectedCampaignPrefs", "Alpha");
+    app.service<qb::Preferences>().setText("SelectedLanguagePrefs", "en");
+    UpdateDataParser::Instance()->campaignsUpdateData = UpdateDataParser::ReadCatalogue(catalogue, nullptr).value;
+    std::vector<int> shownAt;
+    int question = 0;
+    InternalAdsCtrl::onAdShowed.in(app).add([&](AdType) { shownAt.push_back(question); });
+    app.run(10.5, 0.02);
+    ASSERT_TRUE(ads->isAdsReady);
+    for (int q = 1; q <= 15; ++q) {
+        question = q;
+        QuestionRecvFormat selector;
+        selector.categoryID = 0;
+        selector.categoryCode = 1;
+        s.quiz->ShowQuestion(selector);
+        double waited = 0;
+        for (; waited < 40 && !(s.quiz->numOfAskedQuestions >= q && s.quiz->isAllProcessDone); waited += 0.02)
+            app.step(0.02);
+        ASSERT_EQ(s.quiz->numOfAskedQuestions, q);
+        // The stage's close comes after the ad's 15 s when one was shown at this question's end.
+        const bool adNow = !shownAt.empty() && shownAt.back() == q;
+        if (adNow) EXPECT_GT(waited, ads->timeToShow) << q;
+        else EXPECT_LT(waited, ads->timeToShow) << q;
+        EXPECT_FALSE(ads->IsAdActive());
+    }
+    EXPECT_EQ(shownAt, (std::vector<int>{5, 10, 15}));
+}
+
 }  // namespace

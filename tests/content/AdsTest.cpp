@@ -93,6 +93,22 @@ TEST(Ads, TheLeastShownAdOfTheSelectionRotates) {
     EXPECT_EQ(s.events[1], "showed TEXT_AD");
     EXPECT_EQ(s.events[2], "closed TEXT_AD");
 
+    // The light of the test component follows the events.
+    auto& light = s.app().createObject("Light").add<qb::Image>();
+    s.app().createObject("Delegates").add<InterstitialDelegatesTest2>().readyLight = light;
+    s.app().step(0.02);
+    s.showOne();
+    EXPECT_EQ(light.color(), (qb::Color{0, 1, 0, 1}));  // closed, then the next one loaded
+    EXPECT_TRUE(s.app().captureLog().contains("OnInterstitialClosed. Interstitial type: TEXT_AD;"));
+
+    // A new stored catalogue is seen within 20 s: the list is built again, every count at 0.
+    std::string stored = qb::test::readFile(s.ads->apiJsonFilePath);
+    stored.insert(stored.rfind('}'), " ");
+    qb::test::writeFile(s.ads->apiJsonFilePath, stored);
+    s.c->run(20.1);
+    ASSERT_EQ(list.size(), 4u);
+    for (const auto& ad : list) EXPECT_EQ(ad->impressionsNum, 0);
+
     // A language switch is seen within 10 s: the Arabic ad is selected.
     s.app().service<qb::Preferences>().setText("SelectedLanguagePrefs", "ar");
     s.c->run(10.1);
@@ -155,6 +171,20 @@ TEST(Ads, PictureMediaAreCachedUnderNamesThatNeverCollide) {
     ASSERT_TRUE(s.c->runUntil([&] { return s.ads->isAdsReady; }, 30));
     ASSERT_TRUE(b2->imgAd);
     EXPECT_EQ(b2->imgAd->width(), 5);
+    // A link with none of the picture endings is fetched but not kept: the ad has no picture.
+    for (auto& ad : list) ad->impressionsNum = 1;
+    auto gif = list.front();
+    gif->imgAdLink = s.site.url() + "/media/tip.gif";
+    s.site.put("media/tip.gif", qb::test::pngBytes(4, 4));
+    gif->impressionsNum = 0;
+    s.ads->LoadAd();
+    ASSERT_TRUE(s.c->runUntil([&] { return s.ads->isAdsReady; }, 30));
+    EXPECT_FALSE(gif->imgAd);
+    ASSERT_TRUE(s.ads->ShowAd());
+    s.app().step(0.02);
+    EXPECT_TRUE(s.image->object().activeSelf());
+    EXPECT_EQ(s.text->text(), "");
+
     // A link that changes under the same tip names another file.
     AdsData changed = *b2;
     changed.imgAdLink += "?v=2";

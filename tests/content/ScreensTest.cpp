@@ -17,6 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PointerHandlers.h"
+#include "platform/ui/RichLabel.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
 #include "tests/content/ContentKit.h"
@@ -117,6 +118,25 @@ TEST(ScreenTexts, TheContentLoadedNoteShowsOnceAndGoesAfterSixSeconds) {
     s.texts().LoadUITextFromJson();  // the next reload shows nothing
     s.app().step(0.02);
     EXPECT_FALSE(s.m().campaignSelectionMsgShown);
+}
+
+TEST(ScreenTexts, ARichLabelFollowsItsPlainParentEveryFrame) {
+    qb::App app(qb::AppOptions{.name = "rich", .consoleLogLevel = "off"});
+    qb::App::Scope scope(app);
+    auto& parent = app.createObject("Title");
+    auto& plain = parent.add<qb::Label>();
+    plain.setText("one");
+    auto& child = app.createObject("Rich", &parent);
+    auto& rich = child.add<qb::RichLabel>();
+    child.add<UITextToRichText>();
+    app.step(0.02);
+    EXPECT_EQ(rich.text(), "one");
+    EXPECT_FALSE(plain.enabled());
+    for (const char* t : {"two", "three", "four"}) {
+        plain.setText(t);
+        app.step(0.02);
+        EXPECT_EQ(rich.text(), t);
+    }
 }
 
 // ---- The hidden update menu ----------------------------------------------------------------
@@ -257,6 +277,21 @@ TEST(UpdateMenu, FailuresShowThePopupOfTheirScreen) {
     EXPECT_TRUE(s.m().retryFromServerErrorPopupBtnShown && s.m().restartFromServerErrorPopupBtnShown);
     EXPECT_TRUE(s.m().isDownloadingNow);
     EXPECT_TRUE(s.locked());
+}
+
+TEST(UpdateMenu, TheExtraScreenGoesOneAndAHalfSecondsAfterItsCloseUnlessShownAgain) {
+    Menu s;
+    s.m().ShowExtraDownloadingScreen();
+    s.m().CloseExtraDownloadingScreen();
+    s.c->run(1.0);
+    EXPECT_TRUE(s.m().extraDownloadingScreenShown);
+    s.m().ShowExtraDownloadingScreen();  // shown again: the pending hide is off
+    s.c->run(1.0);
+    EXPECT_TRUE(s.m().extraDownloadingScreenShown);
+    s.m().CloseExtraDownloadingScreen();
+    s.c->run(1.6);
+    EXPECT_FALSE(s.m().extraDownloadingScreenShown);
+    EXPECT_TRUE(s.app().captureLog().contains("Closing Extra Download Screen"));
 }
 
 TEST(UpdateMenu, ResetToDefaultsWipesTheStoreAndAsksForARestart) {
