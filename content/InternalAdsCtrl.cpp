@@ -289,6 +289,8 @@ qb::Routine InternalAdsCtrl::display(std::shared_ptr<AdsData> ad) {
         }
     }
     ++ad->impressionsNum;
+    app().log().info("Interstitial {} {} of \"{}\" ({}) is on screen", AdTypeName(ad->type), ad->id, ad->campaignName,
+                     ad->language);
     onAdShowed.in(app()).raise(ad->type);
     co_await qb::waitSeconds(timeToShow);
     DeactivateAdElenemts();

@@ -2,12 +2,16 @@
 // The content store's manager: the store's names and paths under "UpdateData", the writers of
 // the files derived from the catalogue (screen texts, text tips, question files), the media
 // downloads (question, character and campaign pictures and videos), the campaign and language
-// selection with its dropdowns and events, and the update menu's status line, progress bar and
-// popups as far as the download needs them.
+// selection with its dropdowns and events, the campaign pictures on the scene's images, and the
+// hidden update menu: its sub-menu and views, the status line, the progress bar, the lock of its
+// controls while a download runs, the restart and server-error popups, the extra downloading
+// screen and the content-loaded note. The menu's state lives here; the scene objects of `view`
+// mirror it every frame.
 //
 // Errors: nothing here throws or fails outward. A file that cannot be written, a medium that
 // cannot be fetched or decoded, a name that cannot be a folder name are logged and passed over;
-// every file of the store is replaced whole or not at all (platform/storage/Files).
+// every file of the store is replaced whole or not at all (platform/storage/Files). A stored
+// picture that cannot be used leaves its image as it was.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -25,6 +25,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
@@ -132,7 +133,20 @@ TEST(ContentScreens, TheSignUpAndTheUpdateMenuMidDownloadArePictured) {
     EXPECT_FALSE(privacy->text().empty());
     auto* title = parts.splashCanvas->findChild("Title")->get<qb::Label>();
     EXPECT_EQ(title->text(), "Dravani Discovery");
-    g.click(parts.consentToggle->object());
+    // The consent follows the box: ticked, unticked, ticked; with the form filled the submit opens.
+    parts.name->setText("Ana");
+    parts.email->setText("ana@example.org");
+    parts.division->setText("North");
+    for (bool ticked : {true, false, true}) {
+        g.click(parts.consentToggle->object());
+        g.runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(parts.consentToggle->isOn(), ticked);
+        EXPECT_EQ(parts.consent->isGDRPSelected, ticked);
+        EXPECT_EQ(parts.submit->interactable(), ticked);
+    }
+    // A box that reports its value again (as a stored form's offer does) leaves the consent as
+    // the box shows it.
+    parts.consentToggle->onValueChanged.raise(true);
     EXPECT_TRUE(parts.consent->isGDRPSelected);
     pictures.take(app, "sign-up.png");
 
