@@ -116,15 +116,13 @@ std::shared_ptr<Sprite> builtIn(const std::string& name, Color color) {
 }
 
 // The terms download runs on the terms screen's controller, whose scene may be rebuilt while
-// the catalogue's download (which survives the reload) waits for it.
-Routine downloadTerms(Ref<GDRPScreenCtrl> terms) {
-    auto* t = terms.get();
+// the catalogue's download (which survives the reload) waits for it: the wait asks for the
+// controller anew each time.
+Routine downloadTerms() {
+    auto* t = GDRPScreenCtrl::Instance();
     if (!t) co_return;
     auto handle = t->startRoutine(t->DownloadGdrpDataFromServer());
-    co_await waitUntil([terms, handle] {
-        auto* c = terms.get();
-        return !c || !c->isRoutineRunning(handle);
-    });
+    co_await waitUntil([t, handle] { return GDRPScreenCtrl::Instance() != t || !t->isRoutineRunning(handle); });
 }
 
 void buildUpdateMenu(App& app, UpdateAPIManager& m, SceneObject* hiddenTarget) {
@@ -379,7 +377,7 @@ void BuildContentScreens(App& app, const LobbySceneParts& lobby) {
         links.initTermsTexts = [t = Ref<GDRPScreenCtrl>(*terms)] {
             if (auto* c = t.get()) c->init();
         };
-        links.downloadTermsTexts = [t = Ref<GDRPScreenCtrl>(*terms)] { return downloadTerms(t); };
+        links.downloadTermsTexts = [] { return downloadTerms(); };
         terms->init();
     }
     if (auto* ads = app.findComponent<InternalAdsCtrl>(true)) BuildAdOverlay(app, *ads);
