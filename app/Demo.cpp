@@ -346,6 +346,8 @@ bool DemoRun::downloadContent() {
     for (App* app : apps)
         app->callInto([] {
             if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+            // The restart leaves no restart popup behind.
+            if (auto* m = UpdateAPIManager::Instance()) m->restartScreenShown = false;
         });
     sim_.run(1.0, o_.dt);
 

@@ -161,7 +161,7 @@ LobbySceneParts BuildLobbyScene(App& app, const LobbySceneOptions& o) {
     s.consentToggle = &tick.object().add<Toggle>();
     auto& mark = element(app, "Checkmark", tick.object(), 0, 45, 60, 60).object();
     s.consentToggle->setGraphic(&panel(mark, kGold, 8));
-    s.consentToggle->onValueChanged.addForLife(*s.consent, [c = s.consent](bool) { c->SelectGDRPCheckMark(); });
+    s.consentToggle->onValueChanged.addForLife(*s.consent, [c = s.consent](bool on) { c->SetGDRPCheckMark(on); });
     if (o.looks)
         label(app, "ConsentText", gdpr, 80, 50, 740, 90, "I accept the terms of use and the privacy policy", 34,
               Color::white());

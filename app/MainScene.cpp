@@ -27,6 +27,7 @@ void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions 
     BuildMatchScene(app, match);
     WireMatchIntoLobby(app);
     WireContentIntoLobby(app, parts);
+    BuildContentScreens(app, parts);
 }
 
 void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
@@ -48,7 +49,14 @@ void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
     };
     lobby->updateMenuBusy = [] {
         auto* store = UpdateAPIManager::Instance();
-        return store && store->isDownloadingNow;
+        return store && (store->isDownloadingNow || store->updateMenuShown);
+    };
+    lobby->apiSubMenuOpen = [] {
+        auto* store = UpdateAPIManager::Instance();
+        return store && store->currentApiMenuState == UpdateAPIManager::APIMenuState::SubMenu;
+    };
+    lobby->closeApiSubMenu = [] {
+        if (auto* store = UpdateAPIManager::Instance()) store->APISubMenuAnimateBtnClick();
     };
     lobby->campaignID = [] {
         auto* store = UpdateAPIManager::Instance();
@@ -59,6 +67,7 @@ void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
 void registerScenes(App& app, const Settings& settings) {
     const std::string fonts = settings.get("fontsDir");
     if (!fonts.empty()) app.service<FontLibrary>().setFontFolder(fonts);
+    app.service<ContentLinks>().remoteSettingsEnvironmentId = settings.get("remoteSettingsEnvironmentId");
     LobbySceneOptions lobby;
     lobby.appSettings.appId = settings.get("realtimeAppId");
     lobby.appSettings.region = settings.get("region");

@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 
+namespace qb {
+class SceneObject;
+}
+
 #include "platform/runtime/Routine.h"
 
 struct ContentLinks {
@@ -29,6 +33,20 @@ struct ContentLinks {
     // GDRPScreenCtrl.init and GDRPScreenCtrl.DownloadGdrpDataFromServer (waited for).
     std::function<void()> initTermsTexts;
     std::function<qb::Routine()> downloadTermsTexts;
+
+    // The update menu's calls into the lobby: whether the stored-form popup is shown, hiding it
+    // (LobbyManager.ShowHideRegFillDataPopup), the scene reload (LobbyManager.RestartScene) and
+    // the end of the app.
+    std::function<bool()> regFillDataPopupShown;
+    std::function<void(bool)> showHideRegFillDataPopup;
+    std::function<void()> restartScene;
+    std::function<void()> quitApplication;
+    // Slides one object of the update menu's sub-menu in (true) or out; unset, the object is
+    // shown or hidden at once.
+    std::function<void(qb::SceneObject&, bool)> moveSubMenuButton;
+
+    // The environment identifier of the remote settings (a setting).
+    std::string remoteSettingsEnvironmentId;
 
     // Called as each writing step of a catalogue download begins (1 to 26), before it runs.
     std::function<void(int step)> onDownloadStep;

@@ -237,3 +237,25 @@ void PostDataCtrl::POST(const std::string& sendLinkReport) {
     }
     report.reset();
 }
+
+// ---- The offline report folder -----------------------------------------------------------------
+
+void PostDataCtrl::onStart() {
+    auto& f = app().service<qb::Files>();
+    if (!f.folderExists(dataLocalSavePath())) f.createFolders(dataLocalSavePath());
+}
+
+void PostDataCtrl::saveLocal(const std::string& reportJson, bool test) {
+    const auto t = app().localNow();
+    filePath = dataLocalSavePath() + "Report_" + std::to_string(t.day) + "_" + std::to_string(t.month) + "_" +
+               std::to_string(t.year) + "_" + std::to_string(t.hour) + "_" + std::to_string(t.minute) + "_" +
+               std::to_string(t.second);
+    auto& f = app().service<qb::Files>();
+    f.createFolders(dataLocalSavePath());
+    if (!f.writeText(filePath, reportJson)) return;
+    if (test) app().log().error("TEST REPORT WAS SAVED TO THE LOCAL STORAGE");
+    else app().log().error("REPORT WAS SAVED TO THE LOCAL STORAGE:\n{}", filePath);
+}
+
+void PostDataCtrl::SaveDataToLocal(const std::string& reportJson) { saveLocal(reportJson, false); }
+void PostDataCtrl::SaveTestReportLocal(const std::string& reportJson) { saveLocal(reportJson, true); }

@@ -31,4 +31,15 @@ public:
     static std::string PlayTime(const qb::LocalDateTime& from, const qb::LocalDateTime& to);
 
     std::string dataLocalSavePath() const;
+    // Writers of the offline report folder (nothing calls them yet): "Report_" and the local
+    // day, month, year, hour, minute and second joined by "_".
+    std::string filePath;
+    void SaveDataToLocal(const std::string& reportJson);
+    void SaveTestReportLocal(const std::string& reportJson);
+
+protected:
+    void onStart() override;
+
+private:
+    void saveLocal(const std::string& reportJson, bool test);
 };

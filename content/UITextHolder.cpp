@@ -5,9 +5,12 @@
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/SceneObject.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
 #include "platform/storage/Resources.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RichLabel.h"
 #include "platform/ui/TextGraphic.h"
 
 UITextHolder* UITextHolder::Instance() { return qb::instanceOf<UITextHolder>(); }
@@ -17,7 +20,9 @@ const std::vector<std::string>& UITextHolder::DefaultIdentifiers() {
         "readPrivacyTxt",         "downloadingUpdatesText",   "downldUITxt",          "downldCharacterTxt",
         "downldTipsTxt",          "downldQuestionsTxt",       "downldUIImagesTxt",    "downldFinishedTxt",
         "downloadCompletePopupTxt", "setDefaultDataPopupTxt", "updateFailedTxt",      "downloadAgainTxt",
-        "campaignLoadedTxt",      "waitingForServerResponse",
+        "campaignLoadedTxt",      "waitingForServerResponse", "splashTitleTxt",       "termsOfUseBtnTxt",
+        "privacyPolicyBtnTxt",    "selectYourContentTxt",     "updateContentBtnTxt",  "restartBtnTxt",
+        "adTitleTxt",
     };
     return ids;
 }
@@ -28,11 +33,24 @@ void UITextHolder::onWake() {
         for (const auto& id : DefaultIdentifiers()) allText.push_back({id, {}});
 }
 
+void UITextHolder::onStart() {
+    UpdateAPIManager::onLangChanged.in(app()).addForLife(
+        *this, [this](const std::string& language) { UpdateTextComponents(language); });
+}
+
 std::vector<std::string> UITextHolder::Identifiers() const {
     std::vector<std::string> out;
     out.reserve(allText.size());
     for (const auto& t : allText) out.push_back(t.uiTextIdentifiers);
     return out;
+}
+
+void UITextHolder::AddLabel(std::string_view identifier, qb::TextGraphic& label) {
+    for (auto& t : allText)
+        if (t.uiTextIdentifiers == identifier) {
+            t.textComponent.emplace_back(label);
+            return;
+        }
 }
 
 std::string UITextHolder::GetUITextByIndentifier(std::string_view _uiTextIdentifier) const {
@@ -51,6 +69,7 @@ void UITextHolder::LoadUITextFromJson() {
         auto& f = app().service<qb::Files>();
         auto& p = app().service<qb::Preferences>();
         std::optional<std::string> text;
+        std::string stored;  // the stored file read, for the log
         if (store) {
             if (store->allApiFilePath.empty()) store->SetAllFilesPath();
             if (attempt == 0 && f.fileExists(store->allApiFilePath) && !f.folderExists(store->uiTextJsonFilePath)) {
@@ -63,21 +82,78 @@ void UITextHolder::LoadUITextFromJson() {
             if (qb::isSafePathSegment(campaign) && qb::isSafePathSegment(language)) {
                 const std::string path = store->uiTextJsonFilePath + "/" + campaign + "/" + language + "/" +
                                          store->uiInteraceTextFileName;
-                if (f.fileExists(path)) text = f.readText(path);
+                if (f.fileExists(path)) {
+                    text = f.readText(path);
+                    stored = path;
+                }
             }
         }
-        if (!text) text = app().service<qb::Resources>().loadText(jsonFilePathInResources);
-        if (!text || text->empty()) return;
-        auto read = qb::json::readLogged<UIInterfaceText>(*text, &app().log(), "the screen texts");
-        if (!read.ok()) return;
-        uIInterfaceText = std::move(read.value);
+        std::optional<UIInterfaceText> loaded;
+        if (text && !text->empty()) {
+            auto read = qb::json::readLogged<UIInterfaceText>(*text, &app().log(), "the screen texts");
+            if (read.ok()) loaded = std::move(read.value);
+            else app().log().error("The screen texts {} cannot be read; the built-in texts are used", stored);
+        }
+        if (text && text->empty() && !stored.empty()) return;  // a stored file that is empty: no texts
+        // The built-in texts: the whole set without a readable stored file, and the texts the
+        // stored file lacks (a campaign without a text for this language keeps the built-in one
+        // rather than an empty label).
+        std::optional<UIInterfaceText> builtIn;
+        if (auto t = app().service<qb::Resources>().loadText(jsonFilePathInResources); t && !t->empty()) {
+            auto read = qb::json::readLogged<UIInterfaceText>(*t, &app().log(), "the built-in screen texts");
+            if (read.ok()) builtIn = std::move(read.value);
+            else app().log().error("The built-in screen texts {} cannot be read; no screen texts are loaded",
+                                   jsonFilePathInResources);
+        }
+        if (!loaded) loaded = std::move(builtIn);
+        else if (builtIn) {
+            auto& mine = loaded->textContent;
+            const auto& base = builtIn->textContent;
+            if (mine.size() < base.size()) mine.resize(base.size());
+            for (std::size_t i = 0; i < base.size(); ++i)
+                if (!mine[i]) mine[i] = base[i];
+        }
+        if (!loaded) return;
+        uIInterfaceText = std::move(*loaded);
         UpdateTextComponents();
+        if (store && store->needToShowContentUpdMsg) {
+            // Once per new selection: the flag is spent by the note it starts.
+            store->needToShowContentUpdMsg = false;
+            store->startRoutine(store->ShowHideCampaignContentLoadedMessage(p.getText(UpdateDataParser::kSelectedCampaign)));
+        }
         return;
     }
 }
 
+void UITextHolder::UpdateTextComponents(const std::string&) { UpdateTextComponents(); }
+
 void UITextHolder::UpdateTextComponents() {
-    for (std::size_t i = 0; i < allText.size() && i < uIInterfaceText.textContent.size(); ++i)
-        for (auto* label : allText[i].textComponent)
-            if (label) label->setText(uIInterfaceText.textContent[i].value_or(""));
+    const auto& texts = uIInterfaceText.textContent;
+    for (std::size_t i = 0; i < allText.size() && i < texts.size(); ++i) {
+        if (allText[i].uiTextIdentifiers == "readPrivacyTxt")
+            if (auto* rich = privacyRichText.get()) rich->setText(texts[i].value_or(""));
+        for (const auto& ref : allText[i].textComponent)
+            if (auto* label = ref.get()) label->setText(texts[i].value_or(""));
+    }
+}
+
+// ---- UITextToRichText ----------------------------------------------------------------------
+
+void UITextToRichText::onStart() {
+    auto* parent = object().parent();
+    if (!source && parent) source = parent->get<qb::Label>();
+    if (!curText) curText = object().get<qb::RichLabel>();
+    auto* plain = source.get();
+    auto* rich = curText.get();
+    if (!plain || !rich) return;
+    rich->setText(plain->text());
+    watching_ = true;
+    plain->setEnabled(false);
+}
+
+void UITextToRichText::onFrame() {
+    if (!watching_) return;
+    auto* plain = source.get();
+    auto* rich = curText.get();
+    if (plain && rich && rich->text() != plain->text()) rich->setText(plain->text());
 }

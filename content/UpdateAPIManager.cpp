@@ -17,7 +17,12 @@
 #include "platform/runtime/App.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/TextGraphic.h"
+#include "platform/runtime/SceneObject.h"
 #include "match/QuizMngr.h"
 
 namespace {
@@ -62,9 +67,13 @@ UpdateAPIManager* UpdateAPIManager::Instance() { return qb::instanceOf<UpdateAPI
 void UpdateAPIManager::onWake() { qb::claimInstance(*this, qb::InstancePolicy::FirstWinsRemoveComponent); }
 
 void UpdateAPIManager::onStart() {
+    if (auto* label = view.downloadStatusTxt.get()) statusTextColor = label->color();
     statusTextInitColor = statusTextColor;
     SetAllFilesPath();
+    SyncView();
 }
+
+void UpdateAPIManager::onFrame() { SyncView(); }
 
 // ---- Store -------------------------------------------------------------------------------------
 
@@ -471,6 +480,8 @@ bool UpdateAPIManager::DoesCampaignTranslationHaveAnyQuestion(const CampaignData
 void UpdateAPIManager::BindDropdowns(qb::Dropdown* campaign, qb::Dropdown* language) {
     campaignDropDown_ = campaign;
     languageDropDown_ = language;
+    view.campaignDropDown = campaign;
+    view.languageDropDown = language;
     // Only the user's picks arrive here: the filling sets the positions without a notice, so a
     // pick never leads back into itself through the filling.
     if (campaign)
@@ -494,8 +505,8 @@ void UpdateAPIManager::mirrorDropdowns() {
         d->setOptions(std::move(o));
         d->setValueWithoutNotify(value);
     };
-    mirror(campaignDropDown_, campaignOptions, campaignValue);
-    mirror(languageDropDown_, languageOptions, languageValue);
+    mirror(campaignDropDown_.get(), campaignOptions, campaignValue);
+    mirror(languageDropDown_.get(), languageOptions, languageValue);
 }
 
 void UpdateAPIManager::FillDropDownValues() {
@@ -622,7 +633,17 @@ void UpdateAPIManager::DownloadingCompleted(bool success) {
     UpdateDownloadProgress(0);
 }
 
+void UpdateAPIManager::ShowRestartScreenToApplyUpdate() {
+    auto& links = app().service<ContentLinks>();
+    if (links.regFillDataPopupShown && links.regFillDataPopupShown() && links.showHideRegFillDataPopup)
+        links.showHideRegFillDataPopup(false);
+    restartScreenShown = true;
+}
+
 void UpdateAPIManager::ShowRestartScreenToApplyUpdate(bool afterDownload) {
+    auto& links = app().service<ContentLinks>();
+    if (links.regFillDataPopupShown && links.regFillDataPopupShown() && links.showHideRegFillDataPopup)
+        links.showHideRegFillDataPopup(false);
     const std::string text = screenText(afterDownload ? "downloadCompletePopupTxt" : "setDefaultDataPopupTxt");
     if (!text.empty()) downldCompleteRestartTxt = text;
     restartScreenShown = true;
@@ -639,6 +660,9 @@ qb::Routine UpdateAPIManager::ResetUIOnServerFailure(std::string error, ServerEr
         closeServerErrorPopupBtnShown = true;
         retryFromServerErrorPopupBtnShown = false;
         restartFromServerErrorPopupBtnShown = false;
+        // Only the menu's own download is over; a failed launch check (its retry may run while
+        // a download from the menu goes on) leaves that download's lock alone.
+        isDownloadingNow = false;
     } else {
         serverErrorMsgTxt = failed + "\n(" + error + ")";
         closeServerErrorPopupBtnShown = false;
@@ -646,10 +670,171 @@ qb::Routine UpdateAPIManager::ResetUIOnServerFailure(std::string error, ServerEr
         restartFromServerErrorPopupBtnShown = true;
     }
     ShowServerErrorPopup();
-    isDownloadingNow = false;
     UpdateDownloadProgress(0);
     co_await qb::waitSeconds(3);
     downloadStatusTxt.clear();
+}
+
+// ---- The menu's views ----------------------------------------------------------------------
+
+void UpdateAPIManager::APISubMenuAnimateBtnClick() {
+    flipflop = !flipflop;
+    currentApiMenuState = flipflop ? APIMenuState::SubMenu : APIMenuState::None;
+    startRoutine(moveSubMenu(flipflop));
+}
+
+qb::Routine UpdateAPIManager::moveSubMenu(bool show) {
+    const auto objects = apiSettingSubMenuBtnsToMove;
+    for (const auto& ref : objects) {
+        auto& mover = app().service<ContentLinks>().moveSubMenuButton;
+        if (auto* o = ref.get()) {
+            if (mover) mover(*o, show);
+            else o->setActive(show);
+        }
+        co_await qb::waitSeconds(0.1);
+    }
+}
+
+void UpdateAPIManager::ClickOpenContentChangeMenu() {
+    APISubMenuAnimateBtnClick();
+    currentApiMenuState = APIMenuState::ChangeContent;
+    updateMenuShown = true;
+    FillDropDownValues();
+    if (auto* o = view.selectYourContentTextGO.get()) o->setActive(true);
+    if (auto* b = view.APIUpdateBtn.get()) b->object().setActive(false);
+    if (auto* d = view.campaignDropDown.get()) d->object().setActive(true);
+    if (auto* d = view.languageDropDown.get()) d->object().setActive(true);
+    SyncView();
+}
+
+void UpdateAPIManager::ClickOpenUpdateMenu() {
+    APISubMenuAnimateBtnClick();
+    currentApiMenuState = APIMenuState::Update;
+    updateMenuShown = true;
+    if (auto* b = view.APIUpdateBtn.get()) b->object().setActive(true);
+    if (auto* o = view.selectYourContentTextGO.get()) o->setActive(false);
+    if (auto* d = view.campaignDropDown.get()) d->object().setActive(false);
+    if (auto* d = view.languageDropDown.get()) d->object().setActive(false);
+    SyncView();
+}
+
+void UpdateAPIManager::CloseBtnClick(qb::SceneObject* toHide) {
+    campaignSelectionMsgShown = false;
+    campaignSelectionMsgTxt.clear();
+    currentApiMenuState = APIMenuState::None;
+    if (toHide) {
+        if (view.updateMenuGO.is(toHide)) updateMenuShown = false;
+        toHide->setActive(false);
+    }
+    downloadStatusShown = false;
+    if (auto* o = view.memoryScreenGO.get()) o->setActive(false);
+    downloadStatusTxt.clear();
+    SyncView();
+}
+
+void UpdateAPIManager::RestartApplication() {
+    auto& links = app().service<ContentLinks>();
+    if (links.regFillDataPopupShown && links.regFillDataPopupShown() && links.showHideRegFillDataPopup)
+        links.showHideRegFillDataPopup(false);
+    if (links.restartScene) links.restartScene();
+}
+
+void UpdateAPIManager::QuitApplication() {
+    if (auto& quit = app().service<ContentLinks>().quitApplication) quit();
+}
+
+void UpdateAPIManager::onFixedStep() {
+    auto* update = view.APIUpdateBtn.get();
+    auto* close = view.closeApiMenuBtn.get();
+    auto setAll = [&](bool on) {
+        if (update) update->setInteractable(on);
+        if (close) close->setInteractable(on);
+        if (auto* d = view.campaignDropDown.get()) d->setInteractable(on);
+        if (auto* d = view.languageDropDown.get()) d->setInteractable(on);
+    };
+    if (isDownloadingNow) {
+        if (!locked_ || (update && update->interactable()) || (close && close->interactable())) {
+            if (update && !update->object().activeSelf()) update->object().setActive(true);
+            setAll(false);
+        }
+        locked_ = true;
+    } else if (locked_ || (update && !update->interactable()) || (close && !close->interactable())) {
+        setAll(true);
+        locked_ = false;
+    }
+}
+
+void UpdateAPIManager::ShowExtraDownloadingScreen() {
+    cancelInvoke("HideExtraDownloadUpdateView");
+    extraDownloadingScreenShown = true;
+    ++extraDownloadingScreenShows;
+    SyncView();
+}
+
+void UpdateAPIManager::CloseExtraDownloadingScreen() {
+    app().log().info("Closing Extra Download Screen");
+    invoke("HideExtraDownloadUpdateView", 1.5, [this] {
+        extraDownloadingScreenShown = false;
+        SyncView();
+    });
+}
+
+qb::Routine UpdateAPIManager::ShowHideCampaignContentLoadedMessage(std::string campaignName) {
+    if (campaignName.empty() || isDownloadingNow) {
+        app().log().info("The content-loaded note is not shown (no campaign, or a download runs)");
+        campaignSelectionMsgShown = false;
+        co_return;
+    }
+    std::string loaded;
+    if (auto* holder = UITextHolder::Instance())
+        for (const auto& id : holder->Identifiers())
+            if (id.find("campaignLoadedTxt") != std::string::npos) {
+                loaded = holder->GetUITextByIndentifier(id);
+                break;
+            }
+    const std::string language = app().service<qb::Preferences>().getText(UpdateDataParser::kSelectedLanguage);
+    campaignSelectionMsgTxt = "\"" + campaignName + " - " + language + "\" " + loaded;
+    campaignSelectionMsgShown = true;
+    SyncView();
+    co_await qb::waitSeconds(6);
+    campaignSelectionMsgShown = false;
+    campaignSelectionMsgTxt.clear();
+    SyncView();
+}
+
+void UpdateAPIManager::SyncView() {
+    auto show = [](const qb::Ref<qb::SceneObject>& o, bool on) {
+        if (auto* p = o.get(); p && p->activeSelf() != on) p->setActive(on);
+    };
+    auto label = [](const qb::Ref<qb::TextGraphic>& l, const std::string& text, bool on) {
+        if (auto* p = l.get()) {
+            if (p->text() != text) p->setText(text);
+            if (p->object().activeSelf() != on) p->object().setActive(on);
+        }
+    };
+    show(view.updateMenuGO, updateMenuShown);
+    if (auto* l = view.downloadStatusTxt.get()) {
+        label(view.downloadStatusTxt, downloadStatusTxt, downloadStatusShown);
+        qb::Color c = l->color();
+        c.r = statusTextColor.r;
+        c.g = statusTextColor.g;
+        c.b = statusTextColor.b;
+        l->setColor(c);
+    }
+    if (auto* img = view.downProgressImgObj.get()) img->setFillAmount(downloadProgress);
+    show(view.restartScreen, restartScreenShown);
+    if (auto* l = view.downldCompleteRestartTxtGO.get(); l && !downldCompleteRestartTxt.empty())
+        l->setText(downldCompleteRestartTxt);
+    if (auto* parser = UpdateDataParser::Instance()) show(view.downloadConfirmationScreenGO, parser->downloadConfirmationShown);
+    show(view.extraDownloadScreenGO, extraDownloadingScreenShown);
+    label(view.campaignErrorMsgTxt, campaignErrorMsgTxt, campaignErrorMsgShown);
+    label(view.campaignSelectionMsgTxt, campaignSelectionMsgTxt, campaignSelectionMsgShown);
+    show(view.apiAlertSignGO, apiAlertSignShown);
+    show(view.serverErrorMsgPopup, serverErrorPopupShown);
+    if (auto* l = view.serverErrorMsgTxt.get(); l && l->text() != serverErrorMsgTxt) l->setText(serverErrorMsgTxt);
+    show(view.closeServerErrorPopupBtn, closeServerErrorPopupBtnShown);
+    show(view.retryFromServerErrorPopupBtn, retryFromServerErrorPopupBtnShown);
+    show(view.restartFromServerErrorPopupBtn, restartFromServerErrorPopupBtnShown);
 }
 
 void UpdateAPIManager::ShowCampaignDownloadErrorMsg(std::string text) {
@@ -806,4 +991,88 @@ bool UpdateAPIManager::LoadCharacterImages() {
     if (auto* quiz = QuizMngr::Instance()) quiz->SetProgressCatgryImages(loader->categoryTexture);
     loader->ReadDataForScanTexture();
     return false;
+}
+
+// ---- Campaign pictures on the screens ----------------------------------------------------------
+
+std::shared_ptr<qb::Texture> UpdateAPIManager::LoadPNG(const std::string& path) {
+    auto& f = app().service<qb::Files>();
+    if (!f.fileExists(path)) return nullptr;
+    auto bytes = f.readBytes(path);
+    if (!bytes) return nullptr;
+    std::string error;
+    auto texture = qb::PictureCodec::decode(*bytes, &error);
+    if (!texture) app().log().error("SetStoredTexToUI_IMG error: {} cannot be decoded ({})", path, error);
+    return texture;
+}
+
+std::shared_ptr<qb::Sprite> UpdateAPIManager::GetStoredTextureToUI_IMG(const std::string& path, int widthDivider,
+                                                                      bool whole) {
+    if (!app().service<qb::Files>().fileExists(path)) return nullptr;
+    auto texture = LoadPNG(path);
+    if (!texture || texture->empty()) return nullptr;
+    if (widthDivider < 1) {
+        app().log().error("SetStoredTexToUI_IMG error: a width divider of {} for {}", widthDivider, path);
+        return nullptr;
+    }
+    const int w = whole ? texture->width() : texture->width() / widthDivider;
+    if (w <= 0) {
+        app().log().error("SetStoredTexToUI_IMG error: {} is too narrow to divide", path);
+        return nullptr;
+    }
+    return qb::Sprite::create(texture, qb::Rect{0, 0, static_cast<float>(w), static_cast<float>(texture->height())},
+                              {0.5f, 0.5f}, 100);
+}
+
+void UpdateAPIManager::SetStoredTexToUI_IMG(const std::string& path, qb::Image* image, int widthDivider, bool whole) {
+    auto sprite = GetStoredTextureToUI_IMG(path, widthDivider, whole);
+    if (sprite && image) image->setSprite(sprite);
+}
+
+std::optional<std::string> UpdateAPIManager::campaignPicture(const std::string& sceneName) {
+    if (!pathsSet_) SetAllFilesPath();
+    auto& p = app().service<qb::Preferences>();
+    auto dir = CampaignFolder(campaignsCommonMediaFolderPath, p.getText(UpdateDataParser::kSelectedCampaign),
+                              p.getText(UpdateDataParser::kSelectedLanguage));
+    if (!dir || !qb::isSafePathSegment(sceneName)) return std::nullopt;
+    const std::string path = *dir + slashText + sceneName;
+    if (!app().service<qb::Files>().fileExists(path)) return std::nullopt;
+    const std::string base = baseName(sceneName);
+    const bool known = std::any_of(imgsOther.begin(), imgsOther.end(),
+                                   [&](const std::shared_ptr<qb::Sprite>& s) { return s && s->name() == base; });
+    if (!known) return std::nullopt;
+    return path;
+}
+
+void UpdateAPIManager::UpdateLogoImages() {
+    auto path = campaignPicture(logoSpriteName);
+    if (!path) return;
+    auto sprite = GetStoredTextureToUI_IMG(*path, 1, false);
+    if (!sprite) return;
+    for (const auto& ref : images.logos)
+        if (auto* img = ref.get()) img->setSprite(sprite);
+}
+
+void UpdateAPIManager::UpdateSplashImages() {
+    if (auto path = campaignPicture(splashSpriteName))
+        SetStoredTexToUI_IMG(*path, images.splashScreenBackground.get(), 2, true);
+}
+
+void UpdateAPIManager::UpdateBackgroundImages() {
+    auto path = campaignPicture(bgSpriteName);
+    if (!path) return;
+    auto sprite = GetStoredTextureToUI_IMG(*path, 2, false);
+    if (!sprite) return;
+    for (const auto& ref : images.backgrounds)
+        if (auto* img = ref.get()) img->setSprite(sprite);
+}
+
+void UpdateAPIManager::UpdateTutorialGameImage() {
+    auto path = campaignPicture(tutorialSpriteName);
+    auto* img = images.tutorGameImageBackground.get();
+    if (!path || !img) return;
+    auto sprite = GetStoredTextureToUI_IMG(*path, 1, false);
+    if (!sprite) return;
+    img->setSprite(sprite);
+    img->setNativeSize();
 }

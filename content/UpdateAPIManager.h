@@ -2,12 +2,16 @@
 // The content store's manager: the store's names and paths under "UpdateData", the writers of
 // the files derived from the catalogue (screen texts, text tips, question files), the media
 // downloads (question, character and campaign pictures and videos), the campaign and language
-// selection with its dropdowns and events, and the update menu's status line, progress bar and
-// popups as far as the download needs them.
+// selection with its dropdowns and events, the campaign pictures on the scene's images, and the
+// hidden update menu: its sub-menu and views, the status line, the progress bar, the lock of its
+// controls while a download runs, the restart and server-error popups, the extra downloading
+// screen and the content-loaded note. The menu's state lives here; the scene objects of `view`
+// mirror it every frame.
 //
 // Errors: nothing here throws or fails outward. A file that cannot be written, a medium that
 // cannot be fetched or decoded, a name that cannot be a folder name are logged and passed over;
-// every file of the store is replaced whole or not at all (platform/storage/Files).
+// every file of the store is replaced whole or not at all (platform/storage/Files). A stored
+// picture that cannot be used leaves its image as it was.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,18 +26,50 @@
 #include "content/UIInterfaceText.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Math.h"
+#include "platform/runtime/Ref.h"
 #include "platform/runtime/Routine.h"
 
 namespace spdlog {
 class logger;
 }
 namespace qb {
+class Button;
 class Dropdown;
 class HttpRequest;
+class Image;
+class SceneObject;
+class Sprite;
+class TextGraphic;
 class Texture;
 }  // namespace qb
 
 enum class ServerErrorOnScreen { AutoUpdate = 0, ManualUpdate = 1 };
+
+// The scene objects the update menu and the campaign pictures drive. Each may be absent.
+struct UpdateMenuView {
+    qb::Ref<qb::SceneObject> updateMenuGO;
+    qb::Ref<qb::Button> APIUpdateBtn, closeApiMenuBtn, setDefaultApiMenuBtn;
+    qb::Ref<qb::Dropdown> campaignDropDown, languageDropDown;
+    qb::Ref<qb::SceneObject> selectYourContentTextGO;
+    qb::Ref<qb::TextGraphic> downloadStatusTxt;
+    qb::Ref<qb::Image> downProgressImgObj;
+    qb::Ref<qb::SceneObject> memoryScreenGO, restartScreen;
+    qb::Ref<qb::TextGraphic> downldCompleteRestartTxtGO;
+    qb::Ref<qb::SceneObject> downloadConfirmationScreenGO, extraDownloadScreenGO;
+    qb::Ref<qb::TextGraphic> campaignErrorMsgTxt, campaignSelectionMsgTxt;
+    qb::Ref<qb::SceneObject> apiAlertSignGO;
+    qb::Ref<qb::SceneObject> serverErrorMsgPopup;
+    qb::Ref<qb::TextGraphic> serverErrorMsgTxt;
+    qb::Ref<qb::SceneObject> closeServerErrorPopupBtn, retryFromServerErrorPopupBtn, restartFromServerErrorPopupBtn;
+};
+
+// The scene images that show the campaign's pictures, in the order they are set.
+struct CampaignImageTargets {
+    std::vector<qb::Ref<qb::Image>> logos;        // api, extra, waiting-more, restart, register, memory, waiting
+    std::vector<qb::Ref<qb::Image>> backgrounds;  // the ten screen backgrounds
+    qb::Ref<qb::Image> splashScreenBackground;
+    qb::Ref<qb::Image> tutorGameImageBackground;
+};
 
 // Where the media downloads spend their time (wall clock), for the benchmark and the progress bar.
 struct MediaStats {
@@ -165,6 +201,25 @@ public:
     static bool DoesCampaignTranslationHaveAnyQuestion(const CampaignData& campaign, const CampaignTranslations& t);
 
     // Update menu.
+    enum class APIMenuState { None = 0, SubMenu = 1, ChangeContent = 2, Update = 3 };
+    APIMenuState currentApiMenuState = APIMenuState::None;
+    bool flipflop = false;  // the sub-menu is shown
+    std::vector<qb::Ref<qb::SceneObject>> apiSettingSubMenuBtnsToMove;
+    UpdateMenuView view;
+    bool updateMenuShown = false;
+    bool campaignSelectionMsgShown = false;
+    std::string campaignSelectionMsgTxt;
+    void APISubMenuAnimateBtnClick();
+    void ClickOpenContentChangeMenu();
+    void ClickOpenUpdateMenu();
+    void CloseBtnClick(qb::SceneObject* toHide);
+    void RestartApplication();
+    void QuitApplication();
+    qb::Routine ShowHideCampaignContentLoadedMessage(std::string campaignName);
+    // Mirrors the menu's state onto the scene objects of `view`.
+    void SyncView();
+    bool MenuLocked() const { return locked_; }
+
     void UpdateDownloadProgress(float value);
     void ResetDownloadProgress() { UpdateDownloadProgress(0); }
     void SetStatusTextColor(qb::Color c);
@@ -172,6 +227,7 @@ public:
     void ShowProgressMsg(std::string text, qb::Color color, double seconds);
     void DownloadingCompleted(bool success);
     void ShowRestartScreenToApplyUpdate(bool afterDownload);
+    void ShowRestartScreenToApplyUpdate();  // the popup with the text it has
     qb::Routine ResetUIOnServerFailure(std::string error, ServerErrorOnScreen screen);
     void ShowServerErrorPopup() { serverErrorPopupShown = true; }
     void HideServerErrorPopup() { serverErrorPopupShown = false; }
@@ -209,17 +265,31 @@ public:
     // The note shown while the question loader regenerates a question file.
     bool extraDownloadingScreenShown = false;
     int extraDownloadingScreenShows = 0;  // times shown
-    void ShowExtraDownloadingScreen() {
-        extraDownloadingScreenShown = true;
-        ++extraDownloadingScreenShows;
-    }
-    void CloseExtraDownloadingScreen() { extraDownloadingScreenShown = false; }
+    void ShowExtraDownloadingScreen();
+    void CloseExtraDownloadingScreen();
+
+    // Campaign pictures on the screens.
+    std::vector<std::shared_ptr<qb::Sprite>> imgsOther;  // built-in pictures, by name
+    CampaignImageTargets images;
+    void UpdateLogoImages();
+    void UpdateSplashImages();
+    void UpdateBackgroundImages();
+    void UpdateTutorialGameImage();
+    std::shared_ptr<qb::Texture> LoadPNG(const std::string& path);
+    std::shared_ptr<qb::Sprite> GetStoredTextureToUI_IMG(const std::string& path, int widthDivider, bool whole);
+    void SetStoredTexToUI_IMG(const std::string& path, qb::Image* image, int widthDivider, bool whole);
 
 protected:
     void onWake() override;
     void onStart() override;
+    void onFrame() override;
+    void onFixedStep() override;
 
 private:
+    // The path of a stored campaign picture of the selection, when it may be applied.
+    std::optional<std::string> campaignPicture(const std::string& sceneName);
+    qb::Routine moveSubMenu(bool show);
+    bool locked_ = false;
     qb::Routine downloadImage(std::string link, std::string fileName, std::string folder, bool waitStored);
     qb::Routine downloadVideo(std::string link, std::string fileName, std::string folder, bool waitStored);
     // Re-encodes a decoded picture as PNG (or takes a video's bytes as they are) and writes the
@@ -234,8 +304,8 @@ private:
     void mirrorDropdowns();
     void armNote(const char* lastKey, const char* key);
     std::shared_ptr<qb::HttpRequest> current_;  // the media request in flight
-    qb::Dropdown* campaignDropDown_ = nullptr;
-    qb::Dropdown* languageDropDown_ = nullptr;
+    qb::Ref<qb::Dropdown> campaignDropDown_;
+    qb::Ref<qb::Dropdown> languageDropDown_;
     bool pathsSet_ = false;
     Quiz quiz_;  // the writer's working list
 };

@@ -584,6 +584,45 @@ SCREEN_TEXTS = [
                                    "Se așteaptă serverul...", "Ожидание сервера...")),
 ]
 
+# --------------------------------------------------------------------------------------------
+# The scene's own labels among the screen texts (after the identifiers above, in the scene's
+# order), the campaign's own sign-up title, the video tips of the ads and the remote settings.
+# --------------------------------------------------------------------------------------------
+
+SCENE_TEXTS = [
+    ("splashTitleTxt", T("Quiz Bingo", "كويز بينغو", "Куиз Бинго", "Quiz Bingo", "Квиз-бинго")),
+    ("termsOfUseBtnTxt", T("Terms of use", "شروط الاستخدام", "Условия за ползване", "Termeni de utilizare",
+                           "Условия использования")),
+    ("privacyPolicyBtnTxt", T("Privacy policy", "سياسة الخصوصية", "Поверителност", "Confidențialitate",
+                              "Конфиденциальность")),
+    ("selectYourContentTxt", T("Select your content", "اختر المحتوى", "Изберете съдържание",
+                               "Alege conținutul", "Выберите контент")),
+    ("updateContentBtnTxt", T("Download", "تنزيل", "Изтегляне", "Descarcă", "Загрузить")),
+    ("restartBtnTxt", T("Restart", "إعادة التشغيل", "Рестарт", "Repornește", "Перезапуск")),
+    ("adTitleTxt", T("A tip for you", "نصيحة لك", "Съвет за вас", "Un sfat pentru tine", "Совет для вас")),
+]
+
+
+def screen_texts(camp=None):
+    """Every screen text in the scene's order; a campaign greets its players with its title."""
+    texts = SCREEN_TEXTS + SCENE_TEXTS
+    if camp is None:
+        return texts
+    return [(ident, camp["titles"] if ident == "splashTitleTxt" else t) for ident, t in texts]
+
+
+def video_tips(camp, media, langs):
+    if not camp["videos"]:
+        return []
+    return [{"name": "bonus", "translations": [{"language": lang, "video": f"{media}/videos/bonus.mp4"}
+                                               for lang in langs]}]
+
+
+# Served as /remotesettings/<environment identifier>.json (the identifier of the default settings).
+REMOTE_SETTINGS_ENVIRONMENT = "00000000-0000-4000-8000-000000000000"
+REMOTE_SETTINGS = {"videoAdDuration": 20, "imageAdDuration": 12, "textAdDuration": 8, "Test": False}
+
+
 TERMS = T(
     """Terms of use
 
@@ -944,7 +983,7 @@ def catalogue():
                        "translations": [{"language": lang, "image": f"{media}/tips/tip{n}.png"} for lang in langs]}
                       for n in (1, 2)]
         ui_texts = [{"identifier": ident, "translations": [{"language": lang, "text": texts[lang]} for lang in langs]}
-                    for ident, texts in SCREEN_TEXTS]
+                    for ident, texts in screen_texts(camp)]
         questions = []
         n = 0
         # Categories take turns, so the catalogue order is not the order of the category codes.
@@ -977,7 +1016,7 @@ def catalogue():
             "voicesBundleLink": f"{BASE}/distancelearning/voicesbundlesstorage/en/voices" if camp["voices"] else "",
             "isVoiceChatAvailable": camp["voice"], "distributionModel": camp["model"],
             "compatibleGames": camp["games"], "translations": translations, "characters": characters,
-            "textTips": text_tips, "videoTips": [], "imageTips": image_tips, "userInterfaceTexts": ui_texts,
+            "textTips": text_tips, "videoTips": video_tips(camp, media, langs), "imageTips": image_tips, "userInterfaceTexts": ui_texts,
             "questions": questions,
         })
     return {"campaigns": campaigns}
@@ -1099,7 +1138,8 @@ def files():
     for code, key in enumerate(DEFAULT_CATEGORIES, start=1):
         out[f"resources/Quiz/Categories/{code}.png"] = category_picture(code, CATEGORIES[key])
         out[f"resources/Quiz/Categories/Icons/{code}.png"] = category_picture(code, CATEGORIES[key], 48)
-    out["resources/Quiz/UIText.json"] = dump({"textContent": [texts["en"] for _, texts in SCREEN_TEXTS]})
+    out["resources/Quiz/UIText.json"] = dump({"textContent": [texts["en"] for _, texts in screen_texts()]})
+    out[f"samples/content/remotesettings/{REMOTE_SETTINGS_ENVIRONMENT}.json"] = dump(REMOTE_SETTINGS)
     cat = catalogue()
     out["samples/content/api/v1/campaigns.json"] = dump(cat)
     for camp, data in zip(CAMPAIGNS, cat["campaigns"]):

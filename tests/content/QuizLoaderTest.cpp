@@ -178,6 +178,7 @@ TEST_F(Loader, AStoredCatalogueWithoutQuestionFilesHasThemWrittenAndRead) {
     load();
     EXPECT_EQ(log.count("Questions Directory Not Found ---- Now Saving Question from apijson.json File"), 1u);
     EXPECT_EQ(store.extraDownloadingScreenShows, 1);
+    app.run(1.5, 0.02);  // the screen goes 1.5 s after the files are written
     EXPECT_FALSE(store.extraDownloadingScreenShown);
     EXPECT_TRUE(files.fileExists(questionFile()));
     EXPECT_EQ(ids(), (std::vector<int>{101, 102}));
@@ -214,6 +215,7 @@ TEST_F(Loader, AMissingQuestionPictureFolderRegeneratesTheFileWhenTheCatalogueHa
         const int shows = store.extraDownloadingScreenShows;
         load();
         EXPECT_EQ(store.extraDownloadingScreenShows - shows, pictures ? 1 : 0);
+        app.run(1.5, 0.02);
         EXPECT_FALSE(store.extraDownloadingScreenShown);
         EXPECT_EQ(ids(), (pictures ? std::vector<int>{101, 102} : std::vector<int>{999})) << pictures;
         EXPECT_EQ(files.folderExists(store.questionImagesPath), pictures);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "content/UITextHolder.h"
+
 #include "content/CampaignsUpdateData.h"
 #include "content/Quiz.h"
 #include "content/UpdateAPIManager.h"
@@ -31,13 +33,16 @@ bool isPng(const fs::path& p) { return qb::test::readFile(p).rfind("\x89PNG\r\n\
 
 const std::vector<std::string> kLanguages = {"ar", "bg", "en", "ro", "ru"};
 
-// The identifiers that the game's code looks up by name.
-const std::vector<std::string> kScreenTextIds = {
-    "readPrivacyTxt",     "downloadingUpdatesText",   "downldUITxt",           "downldCharacterTxt",
-    "downldTipsTxt",      "downldQuestionsTxt",       "downldUIImagesTxt",     "downldFinishedTxt",
-    "downloadCompletePopupTxt", "setDefaultDataPopupTxt", "updateFailedTxt", "downloadAgainTxt",
-    "campaignLoadedTxt",  "waitingForServerResponse",
-};
+// The scene's screen-text list: the catalogue gives each identifier, the built-in file one text
+// per identifier in its order.
+const std::vector<std::string>& kScreenTextIds = UITextHolder::DefaultIdentifiers();
+
+TEST(BuiltInTexts, HoldOneTextPerScreenTextOfTheScene) {
+    auto texts = qb::json::read<UIInterfaceText>(qb::test::readFile(qb::test::sourceDir() / "resources/Quiz/UIText.json"));
+    ASSERT_TRUE(texts.ok()) << texts.error;
+    ASSERT_EQ(texts.value.textContent.size(), kScreenTextIds.size());
+    for (const auto& t : texts.value.textContent) EXPECT_TRUE(t && !t->empty());
+}
 
 TEST(DefaultQuestions, ReadAndHoldFourCategoriesOfTenWithBuiltInPictures) {
     const fs::path file = qb::test::sourceDir() / "resources/Quiz/DefaultQuestions.json";
