@@ -1,5 +1,7 @@
 #include "app/LobbyScene.h"
 
+#include "app/ChatScene.h"
+
 #include "content/GDRPScreenCtrl.h"
 #include "lobby/ChatManager.h"
 #include "lobby/ClientManager.h"
@@ -116,6 +118,8 @@ LobbySceneParts BuildLobbyScene(App& app, const LobbySceneOptions& o) {
     auto& managers = app.createObject("LobbyManagers");
     s.consent = &app.createObject("GDRPScreenCtrl", &managers).add<GDRPScreenCtrl>();
     s.chat = &app.createObject("ChatManager", &managers).add<ChatManager>();
+    s.chat->chatAppId = o.appSettings.appId;
+    s.chat->gameNameForRoom = o.gameNameForRoom;
     auto& serverObj = app.createObject("ServerManager", &managers);
     auto& serverView = serverObj.add<NetView>(ServerManager::kViewId);
     s.server = &serverObj.add<ServerManager>();
@@ -253,6 +257,7 @@ LobbySceneParts BuildLobbyScene(App& app, const LobbySceneOptions& o) {
     s.splash = &splashObj.add<SplashLoader>();
     s.splash->splashCanvas = &splash;
     s.splash->registrationCanvas = &reg;
+    BuildChatScene(app, *s.chat);
     return s;
 }
 

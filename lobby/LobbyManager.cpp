@@ -363,7 +363,7 @@ void LobbyManager::onRoomCreated() {
     HideRegistrationView();
     show(playersListScreen, true);
     if (auto* cm = ClientManager::Instance()) cm->StartTimerOnClient(cm->playersWaitTimeInRoom);
-    if (auto* chat = ChatManager::Instance()) chat->CanChatWithPlayers(true);
+    if (auto* chat = ChatManager::Instance()) chat->CanChatWithPlayers();
 }
 
 void LobbyManager::onRoomEntered() {
@@ -376,7 +376,7 @@ void LobbyManager::onRoomEntered() {
     if (auto* voice = VoiceSessionManager::Instance()) voice->LoginState = VoiceLoginState::LoggedOut;
     ConnectVoiceChat();
     if (auto* chat = ChatManager::Instance()) {
-        chat->CanChatWithPlayers(true);
+        chat->CanChatWithPlayers();
         chat->GetConnected();
         if (cm) cm->AskMasterClientToGiveRoomName();
     }
