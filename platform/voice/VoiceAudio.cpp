@@ -1,7 +1,7 @@
 #include "platform/voice/VoiceAudio.h"
 
 #include <SDL.h>
-#include <opus/opus.h>
+#include <opus.h>
 
 #include <algorithm>
 #include <cmath>
