@@ -97,6 +97,7 @@ void ChatManager::GetConnected() {
         chatClient_->service();
         chatClient_.reset();
     }
+    stopRoutine(reconnect_);
     isConnectd = false;
     subscribed_.clear();
     chatClient_ = std::make_unique<qb::ChatClient>(*this, app());
@@ -175,7 +176,7 @@ void ChatManager::onDisconnected() {
     subscribed_.clear();
     ShowHideChatBtn(false);
     if (app().service<qb::RoomClient>().inRoom()) {
-        startRoutine(reconnectLater());
+        if (!isRoutineRunning(reconnect_)) reconnect_ = startRoutine(reconnectLater());
     } else {
         app().log().info("chat: disconnected outside a room, no reconnect");
     }
@@ -183,10 +184,12 @@ void ChatManager::onDisconnected() {
 
 qb::Routine ChatManager::reconnectLater() {
     co_await qb::waitSeconds(2);
-    GetConnected();
+    // The player may have left the room meanwhile; outside one the chat stays disconnected.
+    if (app().service<qb::RoomClient>().inRoom()) GetConnected();
 }
 
 void ChatManager::DisconnectChat() {
+    stopRoutine(reconnect_);
     if (!chatClient_ || !isConnectd) {
         app().log().info("chat: not connected, nothing to disconnect");
         return;

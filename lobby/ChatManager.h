@@ -84,4 +84,5 @@ private:
     qb::Ref<qb::AudioSource> audioSource_;
     // The channel subscribed last; left when the room channel replaces it.
     std::string subscribed_;
+    qb::RoutineHandle reconnect_;
 };

@@ -9,6 +9,7 @@
 #include "content/UserRegistrationData.h"
 #include "lobby/ChatManager.h"
 #include "lobby/ClientManager.h"
+#include "lobby/VoiceChatManager.h"
 #include "lobby/VoiceSessionManager.h"
 #include "match/MessageBus.h"
 #include "match/QuizMngr.h"
@@ -402,10 +403,9 @@ std::string LobbyManager::DisplayName(const std::string& nickName) {
 }
 
 std::string LobbyManager::CreatedRoomNameForVoice() const {
-    std::string out;
-    for (char ch : m_CreatedRoomName)
-        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.') out += ch;
-    return out;
+    // The kept characters alone would give every Cyrillic or Arabic room the same channel: a
+    // digest of the whole name keeps rooms apart.
+    return qb::voice::voiceChannelName(m_CreatedRoomName);
 }
 
 void LobbyManager::UpdateListOfPlayers() {
@@ -472,16 +472,23 @@ void LobbyManager::StartGamePlay() {
         if (b) b->setInteractable(false);
 }
 
-// --- voice (the session manager stands in until voice chat is built) ------------------------
+// --- voice ------------------------------------------------------------------------------------
 
 void LobbyManager::ConnectVoiceChat() {
-    // No voice chat manager in this build: the campaign's voice switch cannot turn it on.
-    app().log().error("Voice chat feature not allowed for this campaign!!!");
+    auto* controls = VoiceChatManager::Instance();
+    if (!controls || !controls->IsVoiceChatAllowedInCampaign()) {
+        app().log().error("Voice chat feature not allowed for this campaign!!!");
+        return;
+    }
+    auto* voice = VoiceSessionManager::Instance();
+    if (voice && voice->LoginState == VoiceLoginState::LoggedIn) return;
+    controls->JoinChatBtnClick(m_PlayerName.value_or(""));
 }
 
 void LobbyManager::DisconnectVoiceChat() {
     auto* voice = VoiceSessionManager::Instance();
-    if (voice && voice->LoginState == VoiceLoginState::LoggedIn) voice->LoginState = VoiceLoginState::LoggedOut;
+    if (!voice || voice->LoginState != VoiceLoginState::LoggedIn) return;
+    if (auto* controls = VoiceChatManager::Instance()) controls->LogoutOfVoiceService();
 }
 
 void LobbyManager::CheckActiveVoiceOnRegistrationForDisabling() {
