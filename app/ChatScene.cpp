@@ -1,6 +1,8 @@
 #include "app/ChatScene.h"
 
 #include "lobby/ChatManager.h"
+#include "lobby/VoiceChatManager.h"
+#include "lobby/VoiceSessionManager.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/runtime/SceneObject.h"
@@ -79,6 +81,62 @@ ChatSceneParts BuildChatScene(App& app, ChatManager& chat) {
     s.openButton->onClick.addForLife(chat, [c] { c->OpenChatMenu(); });
     s.closeButton->onClick.addForLife(chat, [c] { c->closeChatBtn(); });
     s.sendButton->onClick.addForLife(chat, [c] { c->SendMessage(); });
+    return s;
+}
+
+VoiceSceneParts BuildVoiceScene(App& app, const VoiceSceneOptions& o) {
+    VoiceSceneParts s;
+    s.session = VoiceSessionManager::Instance();
+    if (!s.session) {
+        // Comes first: the controls take the instance when they wake.
+        s.session = &app.createObject("VoiceSessionManager").add<VoiceSessionManager>();
+        if (!o.server.empty()) s.session->_server = o.server;
+        if (!o.issuer.empty()) s.session->_tokenIssuer = o.issuer;
+        if (!o.domain.empty()) s.session->_domain = o.domain;
+    }
+    Canvas& canvas = createCanvas(app, "VoiceChatCanvas", {1080, 1920}, 0.5f);
+    canvas.setSortingOrder(16);
+    auto& menu = createElement(app, "ChatMenu", canvas.object(), {0, 0}, {0, 0}, {0, 0}, {1, 1}).object();
+    s.chatMenu = &menu;
+    s.textChatButton = &button(app, "TextChatBtn", menu, -430, 1560, 160, 120, "Text");
+    s.voiceChatButton = &button(app, "VoiceChatBtn", menu, -250, 1560, 160, 120, "Voice");
+    auto toggle = [&](const std::string& name, float x) -> SceneObject& {
+        auto& b = button(app, name, menu, x, 1700, 160, 120, "");
+        auto& on = box(app, "On", b.object(), 0, 0, 160, 120, kGold).object();
+        text(app, on, "On", 36, kInk, TextAnchor::MiddleCenter);
+        auto& off = box(app, "Off", b.object(), 0, 0, 160, 120, kPanel).object();
+        text(app, off, "Off", 36, Color::white(), TextAnchor::MiddleCenter);
+        off.setActive(false);
+        return b.object();
+    };
+    s.micButton = &toggle("MicBtn", -430);
+    s.speakerButton = &toggle("SpeakerBtn", -250);
+    auto& textPanel = box(app, "TextChatScreen", menu, 0, 300, 1000, 1200, kPanel).object();
+    textPanel.setActive(false);
+    auto& voicePanel = box(app, "VoiceChatScreen", menu, 0, 300, 1000, 1200, kPanel).object();
+    voicePanel.setActive(false);
+    auto& logout = button(app, "LogoutBtn", menu, 430, 1700, 160, 120, "Leave");
+    menu.setActive(false);
+
+    auto& obj = app.createObject("VoiceChatManager");
+    obj.add<AudioSource>();
+    auto& c = obj.add<VoiceChatManager>();
+    s.controls = &c;
+    c.ChatMenu = &menu;
+    c.micBtn = s.micButton;
+    c.speakerBtn = s.speakerButton;
+    c.textChatBtn = s.textChatButton;
+    c.voiceChatBtn = s.voiceChatButton;
+    c.textChatScreen = &textPanel;
+    c.voiceChatScreen = &voicePanel;
+    c.LogoutButton = &logout;
+    c.notifySound = AudioClip::silent("voiceLineNotify", 0.3);
+    VoiceChatManager* vc = &c;
+    s.micButton->get<Button>()->onClick.addForLife(c, [vc] { vc->MicBtnClick(true); });
+    s.speakerButton->get<Button>()->onClick.addForLife(c, [vc] { vc->SpeakerBtnClick(true); });
+    s.textChatButton->onClick.addForLife(c, [vc] { vc->TextChatBtnClick(); });
+    s.voiceChatButton->onClick.addForLife(c, [vc] { vc->AudioChatBtnClick(); });
+    logout.onClick.addForLife(c, [vc] { vc->LogoutOfVoiceService(); });
     return s;
 }
 
