@@ -2,7 +2,15 @@
 // service running in-process on the loopback network.
 #include <gtest/gtest.h>
 
+#include "lobby/RosterManager.h"
+#include "lobby/TextChatUI.h"
 #include "lobby/VoiceChatManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiObjects.h"
 #include "lobby/VoiceSessionManager.h"
 #include "platform/realtime/RoomClient.h"
 #include "platform/runtime/SceneObject.h"
@@ -269,6 +277,92 @@ TEST_F(VoiceRoom, TheControlsMuteBothDevicesAtLoginAndTheMusicFollows) {
     EXPECT_FALSE(in->Muted);
     EXPECT_FALSE(out->Muted);
     EXPECT_EQ(ann.music.back(), true);
+}
+
+TEST_F(VoiceRoom, TheRosterHasARowPerParticipantAndItsTapsMute) {
+    VoicePeer& ann = add("Ann");
+    VoicePeer& bo = add("Bo");
+    RosterManager* roster = nullptr;
+    SpritePtr muted = std::make_shared<Sprite>(), speaking = std::make_shared<Sprite>(), quiet = std::make_shared<Sprite>();
+    {
+        App::Scope scope(*ann.app);
+        auto& canvas = createCanvas(*ann.app, "Roster");
+        auto& container = createElement(*ann.app, "Container", canvas.object());
+        auto& tmpl = createElement(*ann.app, "RowTemplate", canvas.object()).object();
+        tmpl.add<Button>();
+        auto& item = tmpl.add<RosterItem>();
+        item.PlayerNameText = &createElement(*ann.app, "Name", tmpl).object().add<Label>();
+        item.ChatStateImage = &createElement(*ann.app, "State", tmpl).object().add<Image>();
+        item.MutedImage = muted;
+        item.SpeakingImage = speaking;
+        item.NotSpeakingImage = quiet;
+        tmpl.setActive(false);
+        container.object().setActive(false);
+        roster = &container.object().add<RosterManager>();
+        roster->rosterItemTemplate = &tmpl;
+        container.object().setActive(true);
+    }
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (auto& [ch, list] : roster->rosterObjects)
+            for (auto& r : list) out.push_back(r->PlayerNameText->text());
+        return out;
+    };
+    auto height = [&] { return roster->object().get<RectTransform>()->sizeDelta().y; };
+    login(ann, "Ann");
+    join(ann, r1, Capability::TextAndAudio);
+    login(bo, "Bo");
+    join(bo, r1, Capability::TextAndAudio);
+    frames(5);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Ann", "Bo"}));
+    EXPECT_EQ(height(), 100);
+
+    App::Scope scope(*ann.app);
+    RosterItem* own = roster->rosterObjects[r1][0].get();
+    RosterItem* other = roster->rosterObjects[r1][1].get();
+    ann.voice->AudioInputDevices()->Muted = false;
+    own->object().get<Button>()->press();
+    EXPECT_TRUE(ann.voice->AudioInputDevices()->Muted) << "the own row mutes the microphone";
+    EXPECT_EQ(own->ChatStateImage->sprite(), muted);
+    other->object().get<Button>()->press();
+    EXPECT_TRUE(channel(ann, r1)->participant(other->Participant->account)->localMute());
+    EXPECT_FALSE(channel(bo, r1)->participant(other->Participant->account)->localMute()) << "a local mute reached another player";
+    // While muted, speech changes are dropped; unmuted, the row shows what it had.
+    other->SetIsSpeaking(true);
+    EXPECT_FALSE(other->IsSpeaking());
+    other->object().get<Button>()->press();
+    EXPECT_EQ(other->ChatStateImage->sprite(), quiet);
+
+    {
+        App::Scope boScope(*bo.app);
+        bo.voice->DisconnectAllChannels();
+    }
+    frames(10);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Ann"}));
+    EXPECT_EQ(height(), 50);
+    ann.voice->Logout();
+    frames(5);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(height(), 50);
+}
+
+TEST(VoiceTextLine, IsShownByTheFirstRuleThatApplies) {
+    struct Case {
+        std::string text;
+        bool own;
+        std::string shown;
+    } cases[] = {
+        {"<Open>Ann:10.0.0.5", false, "<color=#FFFFFF>Ann has begun hosting a match.</color>\n<color=#FFFFFF><size=0>T</size></color>"},
+        {"<Closed>Ann:10.0.0.5", true, "<color=#FFFFFF>Ann's match has ended.</color>\n<color=#FFFFFF><size=0>T</size></color>"},
+        {"{a}", true, "{a} :<color=#FFFFFF>Ann </color>\n<color=#FFFFFF><size=15>T</size></color>"},
+        {"{0} hi", false, "<color=#FFFFFF>Ann </color>: {0} hi\n<color=#FFFFFF><size=15>T</size></color>"},
+    };
+    for (const auto& c : cases) {
+        voice::TextLine line;
+        line.text = c.text;
+        line.own = c.own;
+        EXPECT_EQ(TextChatUI::LineText("Ann", line, "T"), c.shown) << c.text;
+    }
 }
 
 }  // namespace
