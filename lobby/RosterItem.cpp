@@ -42,7 +42,7 @@ void RosterItem::SetIsMuted(bool value) {
 }
 
 void RosterItem::SetIsSpeaking(bool value) {
-    if (!ChatStateImage) return;
+    if (!ChatStateImage || isMuted_) return;
     isSpeaking_ = value;
     UpdateChatStateImage();
 }
