@@ -10,6 +10,7 @@
 #include "lobby/ChatManager.h"
 #include "lobby/ClientManager.h"
 #include "lobby/VoiceChatManager.h"
+#include "lobby/VoiceMatchNetworkManager.h"
 #include "lobby/VoiceSessionManager.h"
 #include "match/MessageBus.h"
 #include "match/QuizMngr.h"
@@ -534,6 +535,7 @@ void LobbyManager::RestartScene() {
 qb::Routine LobbyManager::DisconnectAndLoad(bool quit) {
     app().log().error("---------------------------------- Trying to leave the room ----------------------------------");
     if (auto* voice = VoiceSessionManager::Instance()) voice->UninitializeVoiceClient();
+    VoiceMatchNetworkManager::DestroyPeerNetworkInstance(app());
     auto& c = client();
     if (c.inRoom()) c.leaveRoom();
     if (c.inLobby()) c.leaveLobby();
