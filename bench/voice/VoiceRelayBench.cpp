@@ -113,6 +113,7 @@ Result runOurs() {
     wire::EnetServerOptions options;
     options.port = 0;
     server::ServerConfig config;
+    config.maxPeersPerAddress = 1024;  // every talker comes from 127.0.0.1
     config.voice.frameRate = 100;
     config.voice.frameBurst = 200;
     server::EnetServerHost host(options, config, quiet());
@@ -153,7 +154,8 @@ Result runOurs() {
     RoomOptions ro;
     ro.maxPlayers = kTalkers;
     for (auto& t : talkers) t->rooms->joinOrCreateRoom("voice-room-" + std::to_string(t->room), ro);
-    until([&] { return std::all_of(talkers.begin(), talkers.end(), [](auto& t) { return t->rooms->inRoom(); }); }, 20);
+    if (!until([&] { return std::all_of(talkers.begin(), talkers.end(), [](auto& t) { return t->rooms->inRoom(); }); }, 20))
+        std::fprintf(stderr, "not every talker got into its room\n");
 
     for (auto& t : talkers) {
         Talker* tp = t.get();
@@ -187,6 +189,12 @@ Result runOurs() {
                     tp->listener.arrive(m.speaker, m.seq, std::move(m.payload));
                     return true;
                 }
+                case wire::Msg::Refused:
+                case wire::Msg::OpFailed: {
+                    static int told = 0;
+                    if (told++ < 3) std::fprintf(stderr, "voice service: %s refused something\n", tp->account.c_str());
+                    return true;
+                }
                 default: return true;
             }
         };
@@ -200,7 +208,13 @@ Result runOurs() {
             return h;
         });
     }
-    until([&] { return std::all_of(talkers.begin(), talkers.end(), [](auto& t) { return t->ready; }); }, 20);
+    if (!until([&] { return std::all_of(talkers.begin(), talkers.end(), [](auto& t) { return t->ready; }); }, 20)) {
+        const auto n = std::count_if(talkers.begin(), talkers.end(), [](auto& t) { return t->ready; });
+        const auto& s = host.core().voiceStats();
+        std::fprintf(stderr, "only %ld of %zu talkers joined their channel (tokens %llu granted, %llu refused; joins %llu refused)\n",
+                     static_cast<long>(n), talkers.size(), static_cast<unsigned long long>(s.tokensGranted),
+                     static_cast<unsigned long long>(s.tokensRefused), static_cast<unsigned long long>(s.joinsRefused));
+    }
 
     std::vector<double> latencies;
     const double start = seconds();
