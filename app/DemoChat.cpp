@@ -44,6 +44,11 @@ void RunDemoChat(Simulation& sim, const std::vector<App*>& players, double dt, d
     }
     const double start = sim.time();
     while (sim.time() - start < seconds) sim.step(dt);
+    // The talk is over: the microphone closes again, as the player would tap it.
+    {
+        App::Scope scope(*players.front());
+        if (auto* voice = VoiceSessionManager::Instance(); voice && voice->AudioInputDevices()) voice->AudioInputDevices()->Muted = true;
+    }
 
     out << "\nchat and voice (" << seconds << " s in the room):\n";
     for (App* app : players) {

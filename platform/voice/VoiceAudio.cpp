@@ -136,6 +136,8 @@ FileSource::FileSource(const std::string& path, bool loop) : loop_(loop) {
 }
 
 bool FileSource::read(std::span<std::int16_t> frame) {
+    // A file played to its end has nothing more to say.
+    if (!loop_ && pos_ >= samples_.size()) return false;
     for (auto& s : frame) {
         if (pos_ >= samples_.size()) {
             if (!loop_ || samples_.empty()) {

@@ -105,8 +105,8 @@ private:
     std::uint64_t n_ = 0;
 };
 
-// Samples of a file (any WAV SDL2 reads, converted to 48 kHz mono), looped; silence when the
-// file could not be read.
+// Samples of a file (any WAV SDL2 reads, converted to 48 kHz mono), looped or once; once played
+// (or when the file could not be read) it gives no more frames.
 class FileSource : public CaptureSource {
 public:
     explicit FileSource(const std::string& path, bool loop = true);
