@@ -82,6 +82,7 @@ TEST_F(PeerRoom, OpenAndClosedLinesAddAndRemoveOneJoinButtonPerAddress) {
     line(s, "Bo", "<Open>Bo");
     line(s, "Dee", "hello:10.0.0.9");
     EXPECT_EQ(buttons(s), (std::vector<std::string>{"=Bo's Game", "10.0.0.5=Ann's Game"}));
+    EXPECT_EQ(s.ui->NetworkingContentObj->children().size(), 2u) << "a repeated announcement made a second row";
     line(s, "Ann", "<Closed>Ann:10.0.0.5");
     line(s, "Bo", "<Closed>Bo");
     line(s, "Eve", "<Closed>Eve:10.9.9.9");
