@@ -172,7 +172,7 @@ void VoiceSessionManager::watch(ChannelSession& ch) {
     const ChannelId id = ch.channelId();
     hs.push_back(ch.onPropertyChanged.addForLife(*this, [this, name](ChannelProperty what) { onChannelProperty(name, what); }));
     hs.push_back(ch.onParticipantAdded.addForLife(*this, [this, id](ParticipantPtr p) {
-        if (!p) throw std::invalid_argument("Specify a non-null/non-empty argument.");
+        if (!p) return;
         OnParticipantAddedEvent.raise(p->account, id, p);
     }));
     hs.push_back(ch.onParticipantRemoving.addForLife(*this, [this, id](ParticipantPtr p) {
