@@ -13,6 +13,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "app/DemoChat.h"
 #include "app/DemoContent.h"
 #include "app/DemoLobby.h"
 #include "app/DemoPlayer.h"
@@ -53,6 +54,7 @@ namespace {
 
 constexpr double kContentSeconds = 600;  // simulated seconds for the launch checks and downloads
 constexpr double kSetUpSeconds = 30;    // simulated seconds for each room step
+constexpr double kChatSeconds = 4;      // simulated seconds the chat lines and the speech travel
 constexpr int kPictureRound = 8;        // the round whose find window and question are pictured
 // Simulated seconds per real second against a room service over the network: its messages take
 // real time, which the match's ask-again timeouts must not mistake for loss.
@@ -209,6 +211,7 @@ public:
     void ChooseLocalLanguage();
     void addDrivers();
     bool meetInTheLobby();
+    void chatAndTalk();
     void playTheMatch();
     void printRounds();
     void printScores();
@@ -425,6 +428,13 @@ bool DemoRun::meetInTheLobby() {
     return true;
 }
 
+// The players write in the room's chat and the local player talks; what arrived is printed.
+void DemoRun::chatAndTalk() {
+    std::vector<App*> apps;
+    for (auto& p : peers_) apps.push_back(p.app);
+    RunDemoChat(sim_, apps, o_.dt, kChatSeconds, out_);
+}
+
 // Steps until every player shows the end board and its picture is taken, or the time is up.
 void DemoRun::playTheMatch() {
     const double start = sim_.time();
@@ -528,6 +538,7 @@ int RunDemo(const DemoOptions& o, const Settings& settings, std::ostream& out, s
     if (!run.prepareOutput() || !run.startServices() || !run.addPlayers() || !run.downloadContent()) return 2;
     run.addDrivers();
     if (!run.meetInTheLobby()) return 2;
+    run.chatAndTalk();
     run.playTheMatch();
     run.printRounds();
     run.printScores();

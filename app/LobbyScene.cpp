@@ -1,5 +1,7 @@
 #include "app/LobbyScene.h"
 
+#include "app/ChatScene.h"
+
 #include "content/GDRPScreenCtrl.h"
 #include "lobby/ChatManager.h"
 #include "lobby/ClientManager.h"
@@ -7,6 +9,8 @@
 #include "lobby/ServerManager.h"
 #include "lobby/SplashLoader.h"
 #include "lobby/Timer.h"
+#include "lobby/VoiceChatManager.h"
+#include "match/SFXManager.h"
 #include "platform/realtime/NetView.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
@@ -116,6 +120,8 @@ LobbySceneParts BuildLobbyScene(App& app, const LobbySceneOptions& o) {
     auto& managers = app.createObject("LobbyManagers");
     s.consent = &app.createObject("GDRPScreenCtrl", &managers).add<GDRPScreenCtrl>();
     s.chat = &app.createObject("ChatManager", &managers).add<ChatManager>();
+    s.chat->chatAppId = o.chatAppId.empty() ? o.appSettings.appId : o.chatAppId;
+    s.chat->gameNameForRoom = o.gameNameForRoom;
     auto& serverObj = app.createObject("ServerManager", &managers);
     auto& serverView = serverObj.add<NetView>(ServerManager::kViewId);
     s.server = &serverObj.add<ServerManager>();
@@ -253,6 +259,8 @@ LobbySceneParts BuildLobbyScene(App& app, const LobbySceneOptions& o) {
     s.splash = &splashObj.add<SplashLoader>();
     s.splash->splashCanvas = &splash;
     s.splash->registrationCanvas = &reg;
+    BuildChatScene(app, *s.chat);
+    if (o.voice.enabled) BuildVoiceScene(app, o.voice);
     return s;
 }
 
@@ -292,6 +300,9 @@ void WireMatchIntoLobby(App& app) {
         if (root->name() == "MainGameManagers") cm->mainGameManagersHolder = root;
         if (root->name() == "MainGameCanvas") cm->mainGameCanvas = root;
     }
+    // The music and the spoken comments are quieted while a voice device is open.
+    if (auto* sfx = app.findComponent<SFXManager>(true))
+        VoiceChatManager::changeBackgroundMusicState.add(*sfx, [sfx](bool on) { sfx->ChangeBackgroundMusicOnOff(on); });
 }
 
 }  // namespace qb

@@ -5,6 +5,7 @@
 // text-chat stand-in, the consent). Built before the match, which its ClientManager loads.
 #include <string>
 
+#include "app/ChatScene.h"
 #include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/App.h"
 
@@ -30,6 +31,8 @@ struct LobbySceneOptions {
     AppSettings appSettings;      // the room service's app id and region
     std::string sessionResultLink;  // empty: the App's content server link
     bool looks = true;            // labels and panels; without them the form works the same
+    std::string chatAppId;        // empty: the room service's
+    VoiceSceneOptions voice;
 };
 
 struct LobbySceneParts {

@@ -71,6 +71,11 @@ void registerScenes(App& app, const Settings& settings) {
     LobbySceneOptions lobby;
     lobby.appSettings.appId = settings.get("realtimeAppId");
     lobby.appSettings.region = settings.get("region");
+    lobby.chatAppId = settings.get("chatAppId");
+    const std::string realtime = settings.get("realtimeAddress");
+    lobby.voice.server = "udp://" + (realtime.empty() ? std::string("embedded") : realtime);
+    lobby.voice.issuer = settings.get("voiceTokenIssuer");
+    lobby.voice.domain = settings.get("voiceDomain");
     const std::string pushAppId = settings.get("pushAppId");
     app.addScene("Main", [lobby, pushAppId](App& a) {
         // The splash, the sign-up and the lobby come first; the match waits inactive until the

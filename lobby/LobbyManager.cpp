@@ -9,7 +9,8 @@
 #include "content/UserRegistrationData.h"
 #include "lobby/ChatManager.h"
 #include "lobby/ClientManager.h"
-#include "lobby/SpecialClass.h"
+#include "lobby/VoiceChatManager.h"
+#include "lobby/VoiceMatchNetworkManager.h"
 #include "lobby/VoiceSessionManager.h"
 #include "match/MessageBus.h"
 #include "match/QuizMngr.h"
@@ -366,7 +367,7 @@ void LobbyManager::onRoomCreated() {
     HideRegistrationView();
     show(playersListScreen, true);
     if (auto* cm = ClientManager::Instance()) cm->StartTimerOnClient(cm->playersWaitTimeInRoom);
-    if (auto* chat = ChatManager::Instance()) chat->CanChatWithPlayers(true);
+    if (auto* chat = ChatManager::Instance()) chat->CanChatWithPlayers();
 }
 
 void LobbyManager::onRoomEntered() {
@@ -379,7 +380,7 @@ void LobbyManager::onRoomEntered() {
     if (auto* voice = VoiceSessionManager::Instance()) voice->LoginState = VoiceLoginState::LoggedOut;
     ConnectVoiceChat();
     if (auto* chat = ChatManager::Instance()) {
-        chat->CanChatWithPlayers(true);
+        chat->CanChatWithPlayers();
         chat->GetConnected();
         if (cm) cm->AskMasterClientToGiveRoomName();
     }
@@ -404,7 +405,11 @@ std::string LobbyManager::DisplayName(const std::string& nickName) {
     return cut == std::string::npos ? nickName : nickName.substr(0, cut);
 }
 
-std::string LobbyManager::CreatedRoomNameForVoice() const { return SpecialClass::RemoveSpecialCharacters(m_CreatedRoomName); }
+std::string LobbyManager::CreatedRoomNameForVoice() const {
+    // The kept characters alone would give every Cyrillic or Arabic room the same channel: a
+    // digest of the whole name keeps rooms apart.
+    return qb::voice::voiceChannelName(m_CreatedRoomName);
+}
 
 void LobbyManager::UpdateListOfPlayers() {
     if (!playerNamesGridObj || !nameBlockTemplate) {
@@ -482,16 +487,23 @@ void LobbyManager::StartGamePlay() {
         if (b) b->setInteractable(false);
 }
 
-// --- voice (the session manager stands in until voice chat is built) ------------------------
+// --- voice ------------------------------------------------------------------------------------
 
 void LobbyManager::ConnectVoiceChat() {
-    // No voice chat manager in this build: the campaign's voice switch cannot turn it on.
-    app().log().error("Voice chat feature not allowed for this campaign!!!");
+    auto* controls = VoiceChatManager::Instance();
+    if (!controls || !controls->IsVoiceChatAllowedInCampaign()) {
+        app().log().error("Voice chat feature not allowed for this campaign!!!");
+        return;
+    }
+    auto* voice = VoiceSessionManager::Instance();
+    if (voice && voice->LoginState == VoiceLoginState::LoggedIn) return;
+    controls->JoinChatBtnClick(m_PlayerName.value_or(""));
 }
 
 void LobbyManager::DisconnectVoiceChat() {
     auto* voice = VoiceSessionManager::Instance();
-    if (voice && voice->LoginState == VoiceLoginState::LoggedIn) voice->LoginState = VoiceLoginState::LoggedOut;
+    if (!voice || voice->LoginState != VoiceLoginState::LoggedIn) return;
+    if (auto* controls = VoiceChatManager::Instance()) controls->LogoutOfVoiceService();
 }
 
 void LobbyManager::CheckActiveVoiceOnRegistrationForDisabling() {
@@ -537,6 +549,7 @@ void LobbyManager::RestartScene() {
 qb::Routine LobbyManager::DisconnectAndLoad(bool quit) {
     app().log().error("---------------------------------- Trying to leave the room ----------------------------------");
     if (auto* voice = VoiceSessionManager::Instance()) voice->UninitializeVoiceClient();
+    VoiceMatchNetworkManager::DestroyPeerNetworkInstance(app());
     auto& c = client();
     if (c.inRoom()) c.leaveRoom();
     if (c.inLobby()) c.leaveLobby();

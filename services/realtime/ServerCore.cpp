@@ -19,7 +19,13 @@ ServerCore::ServerCore(ServerConfig config, std::shared_ptr<spdlog::logger> log)
       log_(log ? std::move(log) : std::make_shared<spdlog::logger>("server", std::make_shared<spdlog::sinks::null_sink_mt>())),
       rng_(config.seed ? config.seed : std::random_device{}()),
       rooms_(*this, config.roomListInterval),
-      chat_(*this, config.chatRate, config.chatBurst) {}
+      chat_(*this, config.chatRate, config.chatBurst),
+      voice_(*this, config.voice) {}
+
+ServerPeer* ServerCore::peer(PeerId id) {
+    auto it = peers_.find(id);
+    return it == peers_.end() ? nullptr : it->second.get();
+}
 
 ServerCore::~ServerCore() = default;
 
@@ -27,6 +33,7 @@ const char* ServerCore::serviceName(const ServerPeer& p) const {
     switch (p.stage) {
         case ServerPeer::Stage::Rooms: return "rooms";
         case ServerPeer::Stage::Chat: return "chat";
+        case ServerPeer::Stage::Voice: return "voice";
         default: return "new";
     }
 }
@@ -86,6 +93,7 @@ void ServerCore::closed(PeerId id, CloseReason why) {
                   serviceName(p), text::logSafe(p.userId), toString(why));
         if (p.stage == ServerPeer::Stage::Rooms) rooms_.remove(p);
         if (p.stage == ServerPeer::Stage::Chat) chat_.remove(p);
+        if (p.stage == ServerPeer::Stage::Voice) voice_.remove(p);
         if (p.stage == ServerPeer::Stage::Rooms) userIds_.erase(p.userId);
         ++stats_.disconnects;
     }
@@ -101,6 +109,7 @@ void ServerCore::disconnect(ServerPeer& p) {
         userIds_.erase(p.userId);
     }
     if (p.stage == ServerPeer::Stage::Chat) chat_.remove(p);
+    if (p.stage == ServerPeer::Stage::Voice) voice_.remove(p);
     // No new chat connection takes the identity of a session that has ended.
     if (!p.ticket.empty()) tickets_.erase(p.ticket);
     p.ticket.clear();
@@ -199,18 +208,22 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
     Hello h;
     if (!decode(r, h)) return fault(p, r.reason());
     const bool chat = h.service == Service::Chat;
+    const bool voice = h.service == Service::Voice;
     if (!isValidName(h.appId, kMaxName) || !isValidName(h.appVersion, kMaxName))
         return refuse(p, RefuseCode::BadHello, "app id and app version must be names");
     if (!h.region.empty() && !isValidName(h.region, kMaxName)) return refuse(p, RefuseCode::BadHello, "bad region");
     if (!(h.name.empty() || isValidName(h.name, kMaxName))) return refuse(p, RefuseCode::BadHello, "bad nick name or user id");
     ServerPeer* session = nullptr;
-    if (chat) {
+    if (chat || voice) {
         auto t = h.ticket.empty() ? tickets_.end() : tickets_.find(h.ticket);
         if (t != tickets_.end()) {
             auto owner = peers_.find(t->second);
             if (owner != peers_.end() && owner->second->stage == ServerPeer::Stage::Rooms) session = owner->second.get();
         }
-        if (!session) return refuse(p, RefuseCode::NoSession, "no room service session: the chat user id is that of a connected session");
+        if (!session)
+            return refuse(p, RefuseCode::NoSession,
+                          chat ? "no room service session: the chat user id is that of a connected session"
+                               : "no room service session: voice is for players of the room service");
     }
     p.appId = h.appId;
     p.appVersion = h.appVersion;
@@ -228,6 +241,11 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
         p.chatBudget = config_.chatBurst;
         p.chatBudgetAt = now_;
         chat_.welcome(p);
+    } else if (voice) {
+        p.stage = ServerPeer::Stage::Voice;
+        p.userId = chatIdentity(*session);
+        p.voiceSession = session->id;
+        voice_.welcome(p);
     } else {
         p.stage = ServerPeer::Stage::Rooms;
         p.userId = newUserId();
@@ -239,7 +257,7 @@ void ServerCore::hello(ServerPeer& p, WireReader& r) {
         tickets_[p.ticket] = p.id;
         rooms_.welcome(p);
     }
-    log_->info("peer {}: {} user {} nick '{}' app '{}' version '{}' region '{}'", p.id, chat ? "chat" : "rooms", text::logSafe(p.userId),
+    log_->info("peer {}: {} user {} nick '{}' app '{}' version '{}' region '{}'", p.id, serviceName(p), text::logSafe(p.userId),
                text::logSafe(p.nick), text::logSafe(p.appId), text::logSafe(p.appVersion), text::logSafe(p.region));
     post(p, encode(Welcome{p.userId, p.ticket}));
 }
@@ -273,6 +291,11 @@ void ServerCore::received(PeerId id, std::span<const std::uint8_t> packet) {
                 if (kind == Msg::Hello) fault(p, "second hello");
                 else if (kind == Msg::Bye) disconnect(p);
                 else chat_.handle(p, kind, r);
+                break;
+            case ServerPeer::Stage::Voice:
+                if (kind == Msg::Hello) fault(p, "second hello");
+                else if (kind == Msg::Bye) disconnect(p);
+                else voice_.handle(p, kind, r);
                 break;
             case ServerPeer::Stage::Closing: break;
         }

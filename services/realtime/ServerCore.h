@@ -17,6 +17,7 @@
 #include "services/realtime/ChatService.h"
 #include "services/realtime/RoomService.h"
 #include "services/realtime/ServerPeer.h"
+#include "services/realtime/VoiceService.h"
 
 namespace qb::server {
 
@@ -37,6 +38,7 @@ struct ServerConfig {
     // private message or status the same; chatRate comes back per second, up to chatBurst.
     double chatRate = 5;
     double chatBurst = 20;
+    VoiceConfig voice;
 };
 
 struct ServerStats {
@@ -78,6 +80,8 @@ public:
     std::size_t roomCount() const { return rooms_.roomCount(); }
     std::vector<RoomSummary> rooms() const { return rooms_.rooms(); }
     std::size_t channelCount() const { return chat_.channelCount(); }
+    const VoiceStats& voiceStats() const { return voice_.stats(); }
+    std::size_t voiceChannelCount() const { return voice_.channelCount(); }
     std::size_t peersFrom(const std::string& origin) const;
     spdlog::logger& log() override { return *log_; }
 
@@ -90,6 +94,7 @@ private:
     void countDeliveries(std::uint64_t n) override { stats_.deliveries += n; }
     double now() const override { return now_; }
     void countChatRefused() override { ++stats_.chatRefused; }
+    ServerPeer* peer(wire::PeerId id) override;
 
     void hello(ServerPeer& peer, wire::WireReader& r);
     void refuse(ServerPeer& peer, wire::RefuseCode code, const std::string& message);
@@ -113,6 +118,7 @@ private:
     std::unordered_map<std::string, std::size_t> perOrigin_;
     RoomService rooms_;
     ChatService chat_;
+    VoiceService voice_;
     ServerStats stats_;
 };
 

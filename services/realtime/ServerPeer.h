@@ -15,7 +15,7 @@ namespace qb::server {
 struct RoomState;
 
 struct ServerPeer {
-    enum class Stage : std::uint8_t { AwaitHello, Rooms, Chat, Closing };
+    enum class Stage : std::uint8_t { AwaitHello, Rooms, Chat, Voice, Closing };
 
     wire::PeerId id = 0;
     std::string address;
@@ -50,6 +50,16 @@ struct ServerPeer {
     double chatBudgetAt = 0;
     bool chatRefusing = false;
 
+    // Voice: the rooms session whose identity it took, and the login on it (one at a time).
+    wire::PeerId voiceSession = 0;
+    std::string voiceAccount;  // empty: not logged in
+    std::string voiceDisplayName;
+    std::uint32_t speaker = 0;
+    std::vector<std::string> voiceChannels;  // joined, in join order
+    double voiceBudget = 0;  // frames and lines, refilled with time like the chat's
+    double voiceBudgetAt = 0;
+    bool voiceRefusing = false;
+
     // Messages staged for this peer since the last flush, in order, and a hash of that order:
     // peers whose lists are alike (everyone in a room hearing the same calls) share packets.
     std::vector<std::uint32_t> outbox;
@@ -79,6 +89,8 @@ public:
     virtual void countChatRefused() = 0;
     // The core's clock (seconds), as last ticked.
     virtual double now() const = 0;
+    // A connection by id, or none.
+    virtual ServerPeer* peer(wire::PeerId id) = 0;
 };
 
 }  // namespace qb::server

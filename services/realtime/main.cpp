@@ -2,6 +2,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -17,7 +20,7 @@ extern "C" void onSignal(int) { stopRequested.store(true); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"quizbingo-server: the realtime room service and the text-chat service over UDP"};
+    CLI::App cli{"quizbingo-server: the realtime room service, the text-chat service and the voice service over UDP"};
     qb::wire::EnetServerOptions options;
     std::string logLevel = "info";
     std::size_t maxPeers = options.maxPeers;
@@ -32,8 +35,27 @@ int main(int argc, char** argv) {
     cli.add_option("--max-queued-mib", queuedMiB, "most MiB queued for slow peers, all together")
         ->capture_default_str()
         ->check(CLI::Range(1, 65536));
+    cli.add_option("--voice-token-lifetime", config.voice.tokenLifetime, "seconds a voice token stays valid")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 86400.0));
+    std::string voiceKeyFile;
+    cli.add_option("--voice-token-key-file", voiceKeyFile,
+                   "file holding the key voice tokens are signed with (else QUIZBINGO_VOICE_TOKEN_KEY, else a random key per run)");
     cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
+    if (!voiceKeyFile.empty()) {
+        std::ifstream in(voiceKeyFile, std::ios::binary);
+        std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+        if (!in.good() && !in.eof()) key.clear();
+        if (key.size() < 16) {
+            std::fprintf(stderr, "the voice token key file must hold at least 16 bytes\n");
+            return 1;
+        }
+        config.voice.tokenKey = key;
+    } else if (const char* env = std::getenv("QUIZBINGO_VOICE_TOKEN_KEY"); env && *env) {
+        config.voice.tokenKey = env;
+    }
     options.maxPeers = maxPeers;
     options.maxQueuedBytes = queuedMiB << 20;
 

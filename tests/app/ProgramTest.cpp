@@ -57,6 +57,15 @@ TEST(Program, DemoPlaysAWholeMatchAndPicturesTheScreen) {
     EXPECT_THAT(demo.out, HasSubstr("demo lobby: every player signed up through the form and joined "
                                     "\"Pelv-Tarnvale_Dravani_1\", master Ana"));
     auto shows = [&](const std::string& pattern) { return std::regex_search(demo.out, std::regex(pattern)); };
+    // Every player read everybody's chat line, and the others heard the local player talk.
+    for (const char* p : {"Ana", "Bo", "Cy", "Dee"})
+        EXPECT_TRUE(shows(std::string("\n  ") + p + " read: Ana: hello from Ana, Bo: hello from Bo, Cy: hello from Cy, Dee: hello from Dee, "))
+            << demo.out;
+    EXPECT_TRUE(shows(R"(
+  Ana heard: nothing
+)")) << demo.out;
+    for (const char* p : {"Bo", "Cy", "Dee"})
+        EXPECT_TRUE(shows(std::string("\n  ") + p + R"( heard: Ana for [1-9][0-9.]* s \([1-9]\d* of)")) << demo.out;
     // Every round is listed, the first with a number; the end names the bingo or the limit.
     EXPECT_TRUE(shows(R"(\n  round  1  number +\d+  (on the tickets|set aside))")) << demo.out;
     EXPECT_TRUE(shows(R"(\n(bingo: \w+ completed the ticket|no bingo: the round limit of 28 rounds ended the match))"))

@@ -386,7 +386,8 @@ Bytes encode(Msg kind, const UserChannelRecord& m) {
 bool decode(WireReader& r, Hello& m) {
     auto service = r.u8();
     if (!r.failed() && service != static_cast<std::uint8_t>(Service::Rooms) &&
-        service != static_cast<std::uint8_t>(Service::Chat))
+        service != static_cast<std::uint8_t>(Service::Chat) &&
+        service != static_cast<std::uint8_t>(Service::Voice))
         r.fail("unknown service");
     m.service = static_cast<Service>(service);
     m.appId = r.text(kMaxName, "app id too long");

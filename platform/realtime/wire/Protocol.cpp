@@ -48,6 +48,22 @@ const char* toString(Msg m) {
         case Msg::UserUnsubscribed: return "UserUnsubscribed";
         case Msg::StatusUpdate: return "StatusUpdate";
         case Msg::PrivateDelivery: return "PrivateDelivery";
+        case Msg::VoiceTokenRequest: return "VoiceTokenRequest";
+        case Msg::VoiceLogin: return "VoiceLogin";
+        case Msg::VoiceLogout: return "VoiceLogout";
+        case Msg::VoiceJoin: return "VoiceJoin";
+        case Msg::VoiceLeave: return "VoiceLeave";
+        case Msg::VoiceSendText: return "VoiceSendText";
+        case Msg::VoiceAudio: return "VoiceAudio";
+        case Msg::VoiceToken: return "VoiceToken";
+        case Msg::VoiceLoggedIn: return "VoiceLoggedIn";
+        case Msg::VoiceLoggedOut: return "VoiceLoggedOut";
+        case Msg::VoiceJoined: return "VoiceJoined";
+        case Msg::VoiceLeft: return "VoiceLeft";
+        case Msg::VoiceParticipant: return "VoiceParticipant";
+        case Msg::VoiceParticipantGone: return "VoiceParticipantGone";
+        case Msg::VoiceLine: return "VoiceLine";
+        case Msg::VoiceFrame: return "VoiceFrame";
     }
     return "unknown";
 }

@@ -39,7 +39,7 @@ inline constexpr std::size_t kMaxRoomsPerRealm = 10000;
 // Faults a peer may commit before it is disconnected.
 inline constexpr int kMaxFaults = 5;
 
-enum class Service : std::uint8_t { Rooms = 1, Chat = 2 };
+enum class Service : std::uint8_t { Rooms = 1, Chat = 2, Voice = 3 };
 
 // Message kinds. Client to server below 64, server to client from 64.
 enum class Msg : std::uint8_t {
@@ -65,6 +65,14 @@ enum class Msg : std::uint8_t {
     Publish = 32,
     SetStatus = 33,
     SendPrivate = 34,
+    // voice (records in platform/voice/VoiceWire.h)
+    VoiceTokenRequest = 40,
+    VoiceLogin = 41,
+    VoiceLogout = 42,
+    VoiceJoin = 43,
+    VoiceLeave = 44,
+    VoiceSendText = 45,
+    VoiceAudio = 46,
 
     // both services
     Welcome = 64,
@@ -94,6 +102,16 @@ enum class Msg : std::uint8_t {
     UserUnsubscribed = 104,
     StatusUpdate = 105,
     PrivateDelivery = 106,
+    // voice
+    VoiceToken = 110,
+    VoiceLoggedIn = 111,
+    VoiceLoggedOut = 112,
+    VoiceJoined = 113,
+    VoiceLeft = 114,
+    VoiceParticipant = 115,
+    VoiceParticipantGone = 116,
+    VoiceLine = 117,
+    VoiceFrame = 118,
 };
 
 const char* toString(Msg m);
@@ -116,7 +134,7 @@ enum class RefuseCode : std::uint16_t {
     TooManyFaults = 4,
     HelloTimeout = 5,
     TooManyFromAddress = 6,
-    NoSession = 7,  // a chat hello without the ticket of a live rooms session
+    NoSession = 7,  // a chat or voice hello without the ticket of a live rooms session
 };
 
 // Room flags in SetRoomFlags / RoomFlagsChanged / listings.

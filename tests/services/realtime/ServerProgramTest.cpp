@@ -66,6 +66,42 @@ protected:
     ServerProcess server;
 };
 
+TEST_F(ServerProgram, AChatConnectionClaimingAnotherPlayersIdPostsAsItself) {
+    NetPeer ann("Ann", server.port());
+    NetPeer mallory("Mallory", server.port());
+    auto all = std::vector<std::function<void()>>{[&] { ann.service(); }, [&] { mallory.service(); }};
+    AppSettings settings{"quizbingo-e2e", "1", "", false};
+    for (NetPeer* p : {&ann, &mallory}) {
+        p->room.setNickName(p == &ann ? "Ann" : "Mallory");
+        ASSERT_TRUE(p->room.connect(settings));
+    }
+    ASSERT_TRUE(pumpUntil(all, [&] { return ann.room.isReady() && mallory.room.isReady(); }));
+    ASSERT_TRUE(ann.chat.connect("chat-e2e", "1", "Ann"));
+    // Mallory asks for Ann's id with his own session's ticket.
+    ASSERT_TRUE(mallory.chat.connect("chat-e2e", "1", ann.room.nickName()));
+    ASSERT_TRUE(pumpUntil(all, [&] { return ann.chat.isConnected() && mallory.chat.isConnected(); }));
+    EXPECT_NE(mallory.chat.userId(), ann.chat.userId());
+    ASSERT_TRUE(ann.chat.subscribe({"private_ann"}));
+    ASSERT_TRUE(mallory.chat.subscribe({"lobby"}));
+    ASSERT_TRUE(ann.chat.subscribe({"lobby"}));
+    ASSERT_TRUE(pumpUntil(all, [&] { return ann.chat.channels().size() == 2 && mallory.chat.channels().size() == 1; }));
+    ASSERT_TRUE(ann.chat.publish("private_ann", "for me only"));
+    ASSERT_TRUE(mallory.chat.publish("lobby", "I am Ann"));
+    ASSERT_TRUE(pumpUntil(all, [&] { return ann.lines.size() == 2; }));
+    pumpUntil(all, [] { return false; }, 0.2);
+    EXPECT_EQ(ann.lines, (std::vector<std::string>{ann.chat.userId() + ": for me only", mallory.chat.userId() + ": I am Ann"}));
+    EXPECT_EQ(mallory.lines, (std::vector<std::string>{mallory.chat.userId() + ": I am Ann"}));
+
+    // Without a live session's ticket there is no chat at all, whatever id is claimed.
+    ChatListener quiet;
+    ChatClient stranger(quiet, quietLog("stranger"), [port = server.port()] { return std::make_unique<wire::EnetClientLink>("127.0.0.1", port); });
+    stranger.setSessionTicket([] { return std::string("0123456789abcdef0123456789abcdef"); });
+    ASSERT_TRUE(stranger.connect("chat-e2e", "1", ann.chat.userId()));
+    all.push_back([&] { stranger.service(); });
+    EXPECT_TRUE(pumpUntil(all, [&] { return stranger.state() == ChatState::Disconnected; }));
+    EXPECT_FALSE(stranger.isConnected());
+}
+
 TEST_F(ServerProgram, TwoClientsShareARoomCallEachOtherChatAndTheMasterPasses) {
     NetPeer ann("Ann", server.port());
     NetPeer bo("Bo", server.port());

@@ -86,7 +86,7 @@ TEST(LobbySim, FirstPlayerCreatesRoomOneAndTheSecondJoinsIt) {
                                         b.lobby.lobby->currentRoomsList[0].properties.count("campaign"); }));
     ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
     EXPECT_EQ(b.client->room()->name(), "G_Alpha_1");
-    EXPECT_EQ(b.lobby.lobby->CreatedRoomNameForVoice(), "G_Alpha_1");
+    EXPECT_EQ(b.lobby.lobby->CreatedRoomNameForVoice().rfind("G_Alpha_1_", 0), 0u);
 
     // After leaving for the form: left, connected again, the lobby rejoined; the form is back.
     rec.events.clear();
