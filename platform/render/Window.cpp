@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/render/Renderer.h"
 #include "platform/render/WindowInput.h"
 #include "platform/runtime/App.h"
@@ -67,6 +69,23 @@ void Window::present(const Texture& frame) {
     else SDL_BlitScaled(src, nullptr, dst, nullptr);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);
+}
+
+Texture Window::capture() const {
+    if (!window_) return {};
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return {};
+    Texture t(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(t.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w) * 4,
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch),
+                    static_cast<std::size_t>(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return t;
 }
 
 }  // namespace qb

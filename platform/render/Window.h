@@ -29,6 +29,9 @@ public:
     // Handles every waiting event; false once the window was closed.
     bool pumpEvents();
     void present(const Texture& frame);
+    // What the window shows now, read back from its surface (empty when there is none).
+    Texture capture() const;
+    SDL_Window* handle() const { return window_; }
 
 private:
     App& app_;

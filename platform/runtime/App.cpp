@@ -85,6 +85,7 @@ App::~App() {
             c->destroyed_ = true;
             *c->life_ = false;
         }
+        for (auto& o : objects_) o->componentsChanged();
         pendingDestroy_ = true;
         inStep_ = false;
     }
@@ -281,6 +282,7 @@ void App::destroy(SceneObject& o) {
     std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
         x.destroyed_ = true;
         *x.life_ = false;
+        x.componentsChanged();
         for (auto& c : x.components_) *c->life_ = false;
         for (auto* ch : x.children_) mark(*ch);
     };
@@ -293,6 +295,7 @@ void App::destroy(Component& c) {
     if (c.destroyed_) return;
     c.destroyed_ = true;
     *c.life_ = false;
+    c.object_->componentsChanged();
     pendingComponentDestroy_.push_back(&c);
     pendingDestroy_ = true;
     if (callDepth_ == 0 && !inStep_) safePoint();
@@ -301,6 +304,7 @@ void App::destroy(Component& c) {
 void App::finishComponent(Component& c) {
     c.destroyed_ = true;
     *c.life_ = false;
+    c.object_->componentsChanged();
     callInto([&] {
         if (c.enableCalled_) {
             c.enableCalled_ = false;
@@ -340,8 +344,9 @@ void App::flushDestroyed() {
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         calls_.dropDestroyed();
         for (auto* c : comps) {
-            auto& list = c->object_->components_;
-            std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            SceneObject* owner = c->object_;
+            std::erase_if(owner->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            owner->componentsChanged();
         }
         for (auto* o : tops) o->detach();
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });

@@ -142,6 +142,12 @@ public:
 
     Screen& screen() { return screen_; }
 
+    // Moves whenever the tree's structure, an object's activation or a component's presence or
+    // enabled state changes; code that changes a value caches are derived from (a rectangle's
+    // shape) moves it too. Caches derived from the tree keep the version they were made at.
+    std::uint64_t sceneVersion() const { return sceneVersion_; }
+    void touchScene() { ++sceneVersion_; }
+
     // Hooks run in their phase, in the order they were added.
     int addHook(Phase phase, std::function<void()> fn);
     void removeHook(int id);
@@ -237,6 +243,7 @@ private:
     std::unordered_map<std::type_index, Component*> instances_;
 
     Screen screen_;
+    std::uint64_t sceneVersion_ = 1;
     bool quitRequested_ = false;
     bool runInBackground_ = false;
 };

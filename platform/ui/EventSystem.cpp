@@ -103,9 +103,10 @@ bool EventSystem::focusNext(bool backwards) {
 }
 
 void EventSystem::process() {
-    Canvas::forceUpdateCanvases(app_);
-    // Events may destroy objects or change the tree; each event is handled on its own.
+    // Hit tests need the layout; a frame without input needs none (drawing lays out itself).
     const std::vector<InputEvent> events = app_.service<Input>().events();
+    if (!events.empty()) Canvas::forceUpdateCanvases(app_);
+    // Events may destroy objects or change the tree; each event is handled on its own.
     for (const auto& e : events) {
         handle(e);
     }
