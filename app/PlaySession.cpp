@@ -12,8 +12,8 @@
 #include "app/DemoLobby.h"
 #include "app/MainScene.h"
 #include "app/MatchScene.h"
-#include "content/AutoUpdateFromApiCtrl.h"
-#include "content/UpdateDataParser.h"
+#include "app/PlayBots.h"
+#include "lobby/LobbyManager.h"
 #include "app/Settings.h"
 #include "platform/net/Reachability.h"
 #include "platform/realtime/wire/ServiceLinks.h"
@@ -39,16 +39,22 @@ PlaySession::PlaySession(PlayOptions options, const Settings& settings) : o_(std
 
 PlaySession::~PlaySession() {
     if (app_ && !app_->quitRequested()) app_->quit();
+    bots_.reset();
     window_.reset();  // before its App
     sim_.reset();
 }
 
 App& PlaySession::app() { return *app_; }
+bool PlaySession::contentReady() const { return content_ && content_->done() && content_->ok(); }
 Window& PlaySession::window() { return *window_; }
 
 bool PlaySession::start(std::string* error) {
     std::string host;
     std::uint16_t port = 0;
+    if (o_.bots > 0 && !o_.server.empty()) {
+        *error = "simulated players play on the embedded services only (no --server with --bots)";
+        return false;
+    }
     if (!o_.server.empty() && !ParseHostPort(o_.server, host, port)) {
         *error = "the server address \"" + o_.server + "\" is not host:port";
         return false;
@@ -106,40 +112,20 @@ bool PlaySession::start(std::string* error) {
     PrepareContent(*app_, base);
     registerScenes(*app_, settings_);
     app_->loadScene(0);
+    app_->callInto([] {
+        if (auto* lobby = LobbyManager::Instance()) lobby->ConnectToMasterServer();
+    });
+    content_ = std::make_unique<StoredContentFollower>(base);
+    if (o_.bots > 0) bots_ = std::make_unique<PlayBots>(*sim_, *app_, settings_, base, o_.bots, sim_->nextSeed());
     return true;
 }
 
 bool PlaySession::frame(double dt) {
     if (!window_->pumpEvents()) return false;
     sim_->step(dt);
-    if (!contentSet_) followContent();
+    content_->step(*app_);
+    if (bots_) bots_->step();
     return !app_->quitRequested();
-}
-
-// What the restart that a finished download offers does (the stored content is read again and
-// found complete, which opens the sign-up), then the match's questions and pictures from the
-// store, as the demo does until the question loader is built.
-void PlaySession::followContent() {
-    App::Scope scope(*app_);
-    if (!reloaded_) {
-        auto* check = app_->findComponent<AutoUpdateFromApiCtrl>(true);
-        auto* parser = UpdateDataParser::Instance();
-        if (!check || !parser || check->closedCount == 0 || parser->downloadRunning()) return;
-        parser->ScheduleReload();
-        reloaded_ = true;
-        reloadedAt_ = app_->time();
-        return;
-    }
-    if (app_->time() - reloadedAt_ < 1.0) return;
-    contentSet_ = true;
-    std::string why;
-    auto content = LoadStoredContent(*app_, &why);
-    if (!content) {
-        app_->log().error("play: no content for the match: {}", why);
-        return;
-    }
-    SelectDemoCampaign(*app_, content->campaignName, content->language, content->campaignId, base_);
-    SetMatchContent(FindMatchScene(*app_), std::move(content->quiz), std::move(content->categories));
 }
 
 void PlaySession::run(double seconds, const std::function<bool()>& stop) {

@@ -15,6 +15,8 @@ namespace qb {
 
 class App;
 class ContentServer;
+class PlayBots;
+class StoredContentFollower;
 class Settings;
 class Simulation;
 class Window;
@@ -26,6 +28,7 @@ struct PlayOptions {
     int width = 0;           // window size in pixels; 0: portrait, fitted to the display
     int height = 0;
     std::uint64_t seed = 0;  // 0: unseeded
+    int bots = 0;            // simulated players (embedded services only)
 };
 
 class PlaySession {
@@ -48,8 +51,11 @@ public:
     // The display's refresh in frames per second (60 when the display does not say).
     int refreshRate() const { return refresh_; }
 
+    PlayBots* bots() { return bots_.get(); }
+    // The launch check's download is stored and the match's content is set from it.
+    bool contentReady() const;
+
 private:
-    void followContent();
 
     PlayOptions o_;
     const Settings& settings_;
@@ -59,8 +65,8 @@ private:
     App* app_ = nullptr;
     std::string base_;
     int refresh_ = 60;
-    bool reloaded_ = false, contentSet_ = false;
-    double reloadedAt_ = 0;
+    std::unique_ptr<StoredContentFollower> content_;
+    std::unique_ptr<PlayBots> bots_;
 };
 
 // The size of a portrait window of the phone's 9:16 shape that fits a display of w x h with a

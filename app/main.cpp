@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     play->add_option("--seconds", playSeconds, "stop after this many seconds (0: until closed)");
     play->add_option("--server", playOptions.server, "host:port of a quizbingo-server (default: the embedded services)");
     play->add_option("--content", playOptions.content, "base address of a content server (default: the embedded one)");
+    play->add_option("--bots", playOptions.bots, "simulated players who join the room after you")
+        ->check(CLI::Range(0, 15))
+        ->capture_default_str();
 
     CLI11_PARSE(cli, argc, argv);
     if (demo->parsed()) return runDemo(common, demoOptions);

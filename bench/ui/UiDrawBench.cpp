@@ -1,6 +1,7 @@
 // An off-screen 1080 x 1920 screen with 200 images (plain, rounded, sprite, nine-sliced) and
 // 100 wrapped labels in Noto Sans, drawn 100 times. The baseline is clearing the same surface
-// and copying it once (what presenting an empty frame costs); the figure is the ratio.
+// and copying it once (what presenting an empty frame costs); the figure is the ratio. Beside it
+// a frame in which nothing changed, as a share of the full redraw.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,15 +75,25 @@ void BM_ClearAndCopy(benchmark::State& state) {
     state.counters["ms_per_frame"] = ms;
 }
 
+// A full redraw: one image changes colour every frame, so the whole screen is painted again.
+double fullRedrawMs(Screen& s) {
+    auto& r = s.app.service<qb::Renderer>();
+    auto* first = s.app.findComponent<qb::Image>();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        first->setColor(qb::Color::rgba8(static_cast<std::uint8_t>(i), 90, 200));
+        benchmark::DoNotOptimize(r.drawFrame().data());
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+}
+
 void BM_DrawScreen(benchmark::State& state) {
     Screen s;
     double baseline = clearAndCopyMs();
     double ms = 0;
     std::size_t drawn = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(s.app.service<qb::Renderer>().drawFrame().data());
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+        ms = fullRedrawMs(s);
         drawn = s.app.service<qb::Renderer>().lastDrawCount();
     }
     state.counters["ms_per_frame"] = ms;
@@ -91,8 +102,32 @@ void BM_DrawScreen(benchmark::State& state) {
     state.counters["elements"] = static_cast<double>(drawn);
 }
 
+// A frame in which nothing changed (layout and the comparison of what would be painted
+// included), against a full redraw of the same screen in the same run.
+void BM_UnchangedFrame(benchmark::State& state) {
+    Screen s;
+    double full = fullRedrawMs(s);
+    auto& r = s.app.service<qb::Renderer>();
+    r.drawFrame();
+    double ms = 0;
+    bool kept = true;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            benchmark::DoNotOptimize(r.drawFrame().data());
+            kept = kept && r.lastFrameKept();
+        }
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+    }
+    if (!kept) state.SkipWithError("an unchanged frame was painted again");
+    state.counters["ms_per_frame"] = ms;
+    state.counters["full_redraw_ms"] = full;
+    state.counters["ratio_to_full_redraw"] = ms / full;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ClearAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrawScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

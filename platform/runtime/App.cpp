@@ -163,11 +163,16 @@ void App::runFixedSteps() {
         fixedAccNs_ -= kFixedNs;
         ++fixedCount_;
         ++steps;
-        const std::size_t n = comps_.size();
+        const std::size_t n = fixedComps_.size();
+        bool drop = false;
         for (std::size_t i = 0; i < n; ++i) {
-            Component* c = comps_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFixedStep(); });
+            Component* c = fixedComps_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) {
+                callInto([c] { c->onFixedStep(); });
+                drop = drop || c->noFixedStep_;
+            }
         }
+        if (drop) std::erase_if(fixedComps_, [](Component* c) { return c->noFixedStep_; });
         routines_.runFixedStep();
         runHooks(Phase::FixedStep);
     }
@@ -188,11 +193,16 @@ void App::runStarts() {
 }
 
 void App::runFrameUpdates() {
-    const std::size_t n = comps_.size();
+    const std::size_t n = frameComps_.size();
+    bool drop = false;
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = comps_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFrame(); });
+        Component* c = frameComps_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) {
+            callInto([c] { c->onFrame(); });
+            drop = drop || c->noFrame_;
+        }
     }
+    if (drop) std::erase_if(frameComps_, [](Component* c) { return c->noFrame_; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,6 +261,8 @@ SceneObject* App::findWithTag(std::string_view tag) const {
 void App::registerComponent(Component& c) {
     c.seq_ = nextSeq_++;
     comps_.push_back(&c);
+    frameComps_.push_back(&c);
+    fixedComps_.push_back(&c);
 }
 
 void App::wakeAndEnable(Component& c) {
@@ -341,6 +353,8 @@ void App::flushDestroyed() {
         routines_.sweep();
         // Forget the pointers, then free.
         std::erase_if(comps_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(frameComps_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(fixedComps_, [](Component* c) { return c->destroyed_; });
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         calls_.dropDestroyed();
         for (auto* c : comps) {

@@ -225,6 +225,10 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;  // every object, roots and children
     std::vector<SceneObject*> roots_;
     std::vector<Component*> comps_;  // creation order; null where destroyed
+    // The components that may have a frame update or a fixed step, in creation order: most have
+    // neither, and a frame visits only these.
+    std::vector<Component*> frameComps_;
+    std::vector<Component*> fixedComps_;
     std::uint64_t nextSeq_ = 1;
     std::vector<Component*> startQueue_;
     bool pendingDestroy_ = false;

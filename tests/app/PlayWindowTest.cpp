@@ -13,13 +13,19 @@
 #include <thread>
 
 #include "app/LobbyScene.h"
+#include "app/PlayBots.h"
 #include "app/PlaySession.h"
 #include "app/Settings.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/runtime/App.h"
+#include "platform/realtime/Room.h"
+#include "platform/realtime/RoomClient.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/RectTransform.h"
 
 namespace qb {
@@ -134,6 +140,56 @@ TEST(PlayWindow, OpensShowsTheSplashThenTheFormAndTakesPointerAndTextFromSdl) {
     quit.type = SDL_QUIT;
     push(quit);
     EXPECT_FALSE(s.frame(0.02));
+}
+
+void clickOn(App& app, const SceneObject& o) {
+    auto c = RectTransform::of(o)->worldCorners();
+    app.service<Input>().click({(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2});
+}
+
+// One person alone with two simulated players: the person signs up and opens a room, the bots
+// follow into it one after another, and the person stays its master (who starts the match).
+TEST(PlayWindow, SimulatedPlayersJoinTheRoomThePersonOpened) {
+    std::string error;
+    auto settings = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", &error);
+    ASSERT_TRUE(settings) << error;
+    settings->set("logLevel", "off");
+    PlayOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.seed = 11;
+    o.bots = 2;
+    PlaySession s(o, *settings);
+    ASSERT_TRUE(s.start(&error)) << error;
+    App& app = s.app();
+    auto lobby = FindLobbyScene(app);
+    ASSERT_TRUE(framesUntil(s, 300, [&] { return lobby.name->object().activeInHierarchy() && lobby.name->isInteractable(); }));
+    auto& room = app.service<RoomClient>();
+    // A form sent before the content is stored only shows the missing-data alert.
+    ASSERT_TRUE(framesUntil(s, 300, [&] { return s.contentReady(); })) << "the content never got ready";
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(s.frame(0.02));  // the entrance settles
+    EXPECT_EQ(s.bots()->joined(), 0u) << "bots went ahead of the person";
+
+    auto& input = app.service<Input>();
+    clickOn(app, lobby.name->object());
+    ASSERT_TRUE(s.frame(0.02));
+    input.typeText("Zoe");
+    input.tapKey(Key::Tab);
+    ASSERT_TRUE(s.frame(0.02));
+    input.typeText("zoe@example.org");
+    input.tapKey(Key::Tab);
+    ASSERT_TRUE(s.frame(0.02));
+    input.typeText("Division A");
+    ASSERT_TRUE(s.frame(0.02));
+    if (!lobby.consentToggle->isOn()) clickOn(app, lobby.consentToggle->object());
+    ASSERT_TRUE(framesUntil(s, 1, [&] { return lobby.submit->isInteractable(); }));
+    clickOn(app, lobby.submit->object());
+    ASSERT_TRUE(framesUntil(s, 30, [&] { return room.inRoom() && room.room(); }))
+        << "the person got into no room (in the lobby: " << room.inLobby() << ", connected: " << room.isConnected() << ")";
+
+    ASSERT_TRUE(framesUntil(s, 120, [&] { return s.bots()->joined() == 2 && room.room()->playerCount() == 3; }))
+        << s.bots()->joined() << " bots joined";
+    EXPECT_TRUE(room.isMasterClient());
 }
 
 }  // namespace
