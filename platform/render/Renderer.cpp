@@ -81,6 +81,16 @@ bool Renderer::saveScreenshot(const std::string& path) {
     return true;
 }
 
+std::future<bool> Renderer::saveScreenshotInBackground(const std::string& path) {
+    auto log = app_.logger();
+    return std::async(std::launch::async, [picture = drawFrame(), path, log] {
+        std::string error;
+        if (PictureCodec::savePng(picture, path, &error)) return true;
+        log->error("screenshot {}: {}", path, error);
+        return false;
+    });
+}
+
 std::vector<std::uint8_t> Renderer::screenshotPng() {
     std::string error;
     auto bytes = PictureCodec::encodePng(drawFrame(), &error);

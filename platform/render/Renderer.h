@@ -14,6 +14,7 @@
 // depend on: placement, colour, texture and its version); when the list equals the last one the
 // last picture is still right and nothing is painted.
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
 
     // Draws now and writes a PNG; false (logged) on failure.
     bool saveScreenshot(const std::string& path);
+    // Draws now and encodes and writes the PNG on another thread (a copy of the picture goes
+    // with it); the future tells whether it was written (a failure is logged).
+    std::future<bool> saveScreenshotInBackground(const std::string& path);
     std::vector<std::uint8_t> screenshotPng();
     // Draws at the next draw phase and writes the PNG then; done(ok) follows when given.
     void requestScreenshot(std::string path, std::function<void(bool)> done = {});
