@@ -60,7 +60,7 @@ void Renderer::requestScreenshot(std::string path, std::function<void(bool)> don
 void Renderer::drawPhase() {
     if (!window_ && pending_.empty()) return;
     const Texture& f = drawFrame();
-    if (window_) window_->present(f);
+    if (window_) window_->present(f, kept_);
     auto pending = std::move(pending_);
     pending_.clear();
     for (auto& p : pending) {

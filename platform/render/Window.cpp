@@ -52,13 +52,19 @@ bool Window::pumpEvents() {
             app_.quit();
             continue;
         }
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN))
+            stale_ = true;
         input_->handle(e);
     }
     return !closed_;
 }
 
-void Window::present(const Texture& frame) {
+void Window::present(const Texture& frame, bool unchanged) {
     if (!window_ || frame.empty()) return;
+    if (unchanged && !stale_) return;
+    stale_ = false;
     SDL_Surface* dst = SDL_GetWindowSurface(window_);
     if (!dst) return;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()), frame.width(), frame.height(), 32,
