@@ -217,21 +217,22 @@ void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, 
 
 void Renderer::listTree(Lister& l, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas) {
     if (o.destroyed() || !o.activeSelf()) return;
-    for (auto* g : o.getAll<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
-    }
+    o.forEach<CanvasGroup>([&](const CanvasGroup& g) {
+        if (g.enabled()) alpha = g.ignoreParentGroups() ? g.alpha() : alpha * g.alpha();
+    });
     Affine m = parent * localAffine(o);
     PixelRect savedClip = l.clip;
     Mask* mask = nullptr;
-    for (auto* mk : o.getAll<Mask>())
-        if (mk->enabled()) mask = mk;
+    o.forEach<Mask>([&](Mask& mk) {
+        if (mk.enabled()) mask = &mk;
+    });
 
     if (alpha > 0) {
         auto* rt = o.get<RectTransform>();
-        for (auto* g : o.getAll<Graphic>()) {
-            if (!g->enabled() || !rt) continue;
-            if (mask && !mask->showMaskGraphic()) continue;
+        o.forEach<Graphic>([&](Graphic& graphic) {
+            Graphic* g = &graphic;
+            if (!g->enabled() || !rt) return;
+            if (mask && !mask->showMaskGraphic()) return;
             Color col = withAlpha(g->drawColor(), alpha);
             if (auto* img = dynamic_cast<Image*>(g)) {
                 Op op;
@@ -260,12 +261,12 @@ void Renderer::listTree(Lister& l, SceneObject& o, const Affine& parent, float a
                 ++drawn_;
             } else if (auto* tg = dynamic_cast<TextGraphic*>(g)) {
                 const TextGenerator& gen = tg->generator();
-                if (!gen.settings().font) continue;
+                if (!gen.settings().font) return;
                 listGlyphs(l, m, gen, col, true);
                 ++drawn_;
                 listCaret(l, m, *tg, gen, alpha);
             }
-        }
+        });
     }
     if (mask) {
         // The mask's area in pixels: the bounding box of its mapped rectangle.

@@ -113,6 +113,15 @@ public:
         for (void* p : found) out.push_back(static_cast<T*>(p));
         return out;
     }
+    // Calls f(T&) for each component that is a T, in order, without making a list (for paths
+    // that run every frame). If f adds or destroys components, the rest follow the new order.
+    template <class T, class F> void forEach(F&& f) const {
+        for (std::size_t i = 0;; ++i) {
+            const auto& found = lookup<T>();
+            if (i >= found.size()) return;
+            f(*static_cast<T*>(found[i]));
+        }
+    }
     // This object and its descendants, depth first.
     template <class T> T* getInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
