@@ -21,8 +21,10 @@ test: build
 demo: build
 	@$(BUILD)/app/quizbingo demo
 
+# A match alone against simulated players (BOTS=0: only the person at the window).
+BOTS ?= 3
 play: build
-	@$(BUILD)/app/quizbingo play
+	@$(BUILD)/app/quizbingo play --bots $(BOTS)
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own.
 asan:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <iomanip>
 #include <memory>
 #include <optional>
@@ -171,7 +172,14 @@ public:
         if (full && fullSince_ < 0) fullSince_ = local_.app->time();
         if (!lobby_ && full && local_.app->time() - fullSince_ >= 1) lobby_ = take("lobby.png");
     }
-    const std::vector<std::string>& written() const { return written_; }
+    // The pictures written, once every one is (they are encoded beside the simulation).
+    const std::vector<std::string>& written() {
+        for (auto& [path, done] : pending_)
+            if (done.get()) written_.push_back(path);
+            else err_ << "demo: the picture " << path << " could not be written (see the log)\n";
+        pending_.clear();
+        return written_;
+    }
     bool endTaken() const { return end_; }
 
 private:
@@ -180,11 +188,7 @@ private:
         App::Scope scope(*local_.app);
         if (local_.parts.screen) local_.parts.screen->Refresh();
         const std::string path = (folder_ / file).string();
-        if (!local_.app->service<Renderer>().saveScreenshot(path)) {
-            err_ << "demo: the picture " << path << " could not be written (see the log)\n";
-            return true;
-        }
-        written_.push_back(path);
+        pending_.emplace_back(path, local_.app->service<Renderer>().saveScreenshotInBackground(path));
         return true;
     }
 
@@ -192,6 +196,7 @@ private:
     std::filesystem::path folder_;
     std::ostream& err_;
     std::vector<std::string> written_;
+    std::vector<std::pair<std::string, std::future<bool>>> pending_;
     bool rules_ = false, round_ = false, question_ = false, end_ = false, signUp_ = false, lobby_ = false;
     double fullSince_ = -1;
     double rulesSince_ = -1, windowSince_ = 0, answeredSince_ = -1;

@@ -1,5 +1,5 @@
 // quizbingo: the game client. `demo` plays a whole match headless in accelerated simulated
-// time (app/Demo.h); `play` runs the same scene against the real clock.
+// time (app/Demo.h); `play` runs the same scene in a window on the real clock (app/PlaySession.h).
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "app/Demo.h"
 #include "app/DemoContent.h"
 #include "app/MainScene.h"
+#include "app/PlaySession.h"
 #include "app/Settings.h"
 #include "devicekit/CheckMistakesInAnswersTempTool.h"
 #include "platform/runtime/App.h"
@@ -49,45 +50,23 @@ int runDemo(const Common& c, qb::DemoOptions options) {
     return qb::RunDemo(options, *settings, std::cout, std::cerr);
 }
 
-int runPlay(const Common& c, double seconds) {
+int runPlay(const Common& c, qb::PlayOptions options, double seconds) {
     auto settings = loadSettings(c);
     if (!settings) return 2;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    qb::AppOptions opts;
-    opts.name = "player";
-    opts.consoleLogLevel = settings->get("logLevel", "warn");
-    if (!c.dataDir.empty()) opts.persistentPath = c.dataDir;
-    qb::App app(opts);
-    // An empty content address means the embedded content server on the sample content.
-    std::unique_ptr<qb::ContentServer> contentServer;
-    std::string base = settings->get("contentBaseUrl");
-    if (base.empty()) {
-        qb::ContentServerOptions co;
-        co.root = std::filesystem::path(QB_SOURCE_DIR) / "samples" / "content";
-        co.reportsDir = std::filesystem::path(app.persistentPath()) / "reports";
-        contentServer = std::make_unique<qb::ContentServer>(co);
-        if (!contentServer->start()) {
-            std::cerr << "quizbingo: the content server could not start on " << co.root.string() << "\n";
-            return 2;
-        }
-        base = contentServer->url();
+    options.dataDir = c.dataDir;
+    // The flags win over the settings; empty addresses mean the embedded services.
+    if (options.server.empty()) options.server = settings->get("realtimeAddress");
+    if (options.content.empty()) options.content = settings->get("contentBaseUrl");
+    qb::PlaySession session(options, *settings);
+    std::string error;
+    if (!session.start(&error)) {
+        std::cerr << "quizbingo: " << error << "\n";
+        return 2;
     }
-    qb::PrepareContent(app, base);
-    qb::TerminalProgress progress(app, std::cout);
-    qb::registerScenes(app, *settings);
-    app.loadScene(0);
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
-    const auto frame = std::chrono::microseconds(16667);
-    while (!gStop && !app.quitRequested() && (seconds <= 0 || app.time() < seconds)) {
-        auto now = clock::now();
-        double dt = std::chrono::duration<double>(now - last).count();
-        last = now;
-        app.step(std::min(dt, 0.25));
-        std::this_thread::sleep_until(now + frame);
-    }
-    if (!app.quitRequested()) app.quit();
+    qb::TerminalProgress progress(session.app(), std::cout);
+    session.run(seconds, [] { return gStop != 0; });
     return 0;
 }
 
@@ -126,8 +105,14 @@ int main(int argc, char** argv) {
         ->capture_default_str();
 
     double playSeconds = 0;
+    qb::PlayOptions playOptions;
     auto* play = cli.add_subcommand("play", "play with a window against the real clock");
     play->add_option("--seconds", playSeconds, "stop after this many seconds (0: until closed)");
+    play->add_option("--server", playOptions.server, "host:port of a quizbingo-server (default: the embedded services)");
+    play->add_option("--content", playOptions.content, "base address of a content server (default: the embedded one)");
+    play->add_option("--bots", playOptions.bots, "simulated players who join the room after you")
+        ->check(CLI::Range(0, 15))
+        ->capture_default_str();
 
     std::string contentDir;
     auto* check = cli.add_subcommand("check-content", "list the questions of a content folder that have no correct answer");
@@ -136,6 +121,6 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     if (check->parsed()) return CheckContent(contentDir, std::cout, std::cerr);
     if (demo->parsed()) return runDemo(common, demoOptions);
-    if (play->parsed()) return runPlay(common, playSeconds);
+    if (play->parsed()) return runPlay(common, playOptions, playSeconds);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "platform/realtime/RoomClient.h"
 #include "platform/runtime/SceneObject.h"
@@ -104,6 +105,9 @@ void BM_Match100Peers(benchmark::State& state) {
         state.counters["wall_s"] = wall;
         state.counters["wall_per_sim"] = wall / matchSeconds;
         state.counters["rounds"] = matchtest::CurrentScene(*room.peers.front().app).game->curNumOfNewRanNumGenerations;
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);  // the process's peak over the run, shared out per App
+        state.counters["peak_rss_mib_per_app"] = static_cast<double>(u.ru_maxrss) / 1024.0 / kPeers;
         state.ResumeTiming();
     }
 }

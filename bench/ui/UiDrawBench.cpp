@@ -1,9 +1,14 @@
 // An off-screen 1080 x 1920 screen with 200 images (plain, rounded, sprite, nine-sliced) and
 // 100 wrapped labels in Noto Sans, drawn 100 times. The baseline is clearing the same surface
-// and copying it once (what presenting an empty frame costs); the figure is the ratio.
+// and copying it once (what presenting an empty frame costs); the figure is the ratio. Beside it
+// a frame in which nothing changed, as a share of the full redraw.
+#include <SDL.h>
+#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "platform/render/Rasterizer.h"
 #include "platform/render/Renderer.h"
@@ -74,15 +79,25 @@ void BM_ClearAndCopy(benchmark::State& state) {
     state.counters["ms_per_frame"] = ms;
 }
 
+// A full redraw: one image changes colour every frame, so the whole screen is painted again.
+double fullRedrawMs(Screen& s) {
+    auto& r = s.app.service<qb::Renderer>();
+    auto* first = s.app.findComponent<qb::Image>();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) {
+        first->setColor(qb::Color::rgba8(static_cast<std::uint8_t>(i), 90, 200));
+        benchmark::DoNotOptimize(r.drawFrame().data());
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+}
+
 void BM_DrawScreen(benchmark::State& state) {
     Screen s;
     double baseline = clearAndCopyMs();
     double ms = 0;
     std::size_t drawn = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFrames; ++i) benchmark::DoNotOptimize(s.app.service<qb::Renderer>().drawFrame().data());
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+        ms = fullRedrawMs(s);
         drawn = s.app.service<qb::Renderer>().lastDrawCount();
     }
     state.counters["ms_per_frame"] = ms;
@@ -91,8 +106,97 @@ void BM_DrawScreen(benchmark::State& state) {
     state.counters["elements"] = static_cast<double>(drawn);
 }
 
+// A frame in which nothing changed (layout and the comparison of what would be painted
+// included), against a full redraw of the same screen in the same run.
+void BM_UnchangedFrame(benchmark::State& state) {
+    Screen s;
+    double full = fullRedrawMs(s);
+    auto& r = s.app.service<qb::Renderer>();
+    r.drawFrame();
+    double ms = 0;
+    bool kept = true;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            benchmark::DoNotOptimize(r.drawFrame().data());
+            kept = kept && r.lastFrameKept();
+        }
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+    }
+    if (!kept) state.SkipWithError("an unchanged frame was painted again");
+    state.counters["ms_per_frame"] = ms;
+    state.counters["full_redraw_ms"] = full;
+    state.counters["ratio_to_full_redraw"] = ms / full;
+}
+
+// SDL's own software renderer drawing the same screen into a surface of the same size: the 200
+// images as filled rectangles and copies of a 128 x 128 texture, the 100 texts as textures of
+// SDL2_ttf's blended text (made once, as a cache of rendered labels would).
+void BM_SdlRendererSameScreen(benchmark::State& state) {
+    double baseline = clearAndCopyMs();
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    if (!r || TTF_Init() != 0) {
+        state.SkipWithError("no SDL software renderer");
+        return;
+    }
+    SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            static_cast<Uint32*>(pic->pixels)[y * 128 + x] =
+                SDL_MapRGBA(pic->format, static_cast<Uint8>(x * 2), static_cast<Uint8>(y * 2), 128, (x / 16 + y / 16) % 2 ? 255 : 160);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, pic);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(pic);
+    TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 24);
+    std::vector<SDL_Texture*> texts;
+    for (int i = 0; i < 100 && font; ++i) {
+        std::string t = "Question " + std::to_string(i) + ": which river is the longest?";
+        SDL_Surface* ts = TTF_RenderUTF8_Blended(font, t.c_str(), SDL_Color{255, 255, 255, 255});
+        texts.push_back(SDL_CreateTextureFromSurface(r, ts));
+        SDL_FreeSurface(ts);
+    }
+    double ms = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            SDL_SetRenderDrawColor(r, 0, 0, static_cast<Uint8>(f), 255);
+            SDL_RenderClear(r);
+            for (int i = 0; i < 200; ++i) {
+                SDL_Rect dst{4 + (i % 10) * 108, kH - (48 + (i / 10) * 96) - 44, 100, 88};
+                if (i % 4 < 2) {
+                    SDL_SetRenderDrawColor(r, static_cast<Uint8>(40 + i % 200), 90, static_cast<Uint8>(200 - i % 150), 255);
+                    SDL_RenderFillRect(r, &dst);
+                } else {
+                    SDL_RenderCopy(r, tex, nullptr, &dst);
+                }
+            }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                int w = 0, h = 0;
+                SDL_QueryTexture(texts[i], nullptr, nullptr, &w, &h);
+                SDL_Rect dst{10 + static_cast<int>(i % 2) * 540, kH - (40 + static_cast<int>(i / 2) * 38) - 18, w, h};
+                SDL_RenderCopy(r, texts[i], nullptr, &dst);
+            }
+            SDL_RenderPresent(r);
+            benchmark::DoNotOptimize(target->pixels);
+        }
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
+    }
+    for (auto* t : texts) SDL_DestroyTexture(t);
+    if (font) TTF_CloseFont(font);
+    SDL_DestroyTexture(tex);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+    TTF_Quit();
+    state.counters["ms_per_frame"] = ms;
+    state.counters["baseline_ms"] = baseline;
+    state.counters["ratio_to_clear_copy"] = ms / baseline;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ClearAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrawScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SdlRendererSameScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -60,7 +60,7 @@ void Renderer::requestScreenshot(std::string path, std::function<void(bool)> don
 void Renderer::drawPhase() {
     if (!window_ && pending_.empty()) return;
     const Texture& f = drawFrame();
-    if (window_) window_->present(f);
+    if (window_) window_->present(f, kept_);
     auto pending = std::move(pending_);
     pending_.clear();
     for (auto& p : pending) {
@@ -81,6 +81,16 @@ bool Renderer::saveScreenshot(const std::string& path) {
     return true;
 }
 
+std::future<bool> Renderer::saveScreenshotInBackground(const std::string& path) {
+    auto log = app_.logger();
+    return std::async(std::launch::async, [picture = drawFrame(), path, log] {
+        std::string error;
+        if (PictureCodec::savePng(picture, path, &error)) return true;
+        log->error("screenshot {}: {}", path, error);
+        return false;
+    });
+}
+
 std::vector<std::uint8_t> Renderer::screenshotPng() {
     std::string error;
     auto bytes = PictureCodec::encodePng(drawFrame(), &error);
@@ -88,17 +98,57 @@ std::vector<std::uint8_t> Renderer::screenshotPng() {
     return bytes;
 }
 
+bool Renderer::Op::operator==(const Op& o) const {
+    auto same = [](const Affine& x, const Affine& y) {
+        return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+    };
+    auto sameClip = [](const PixelRect& x, const PixelRect& y) { return x.x0 == y.x0 && x.y0 == y.y0 && x.x1 == y.x1 && x.y1 == y.y1; };
+    auto sameFill = [](const FillMask& x, const FillMask& y) {
+        return x.method == y.method && x.origin == y.origin && x.amount == y.amount && x.clockwise == y.clockwise;
+    };
+    if (kind != o.kind) return false;
+    switch (kind) {
+        case Kind::Clear: return color == o.color;
+        case Kind::Clip: return sameClip(clip, o.clip);
+        case Kind::Fill:
+            return same(m, o.m) && r == o.r && color == o.color && radius == o.radius && hasFill == o.hasFill &&
+                   (!hasFill || sameFill(fill, o.fill));
+        case Kind::Texture:
+        case Kind::Sliced:
+            return same(m, o.m) && r == o.r && color == o.color && texture == o.texture && textureVersion == o.textureVersion &&
+                   src == o.src && border == o.border && unitsPerTexel == o.unitsPerTexel && hasFill == o.hasFill &&
+                   (!hasFill || sameFill(fill, o.fill));
+        case Kind::Glyphs:
+            return same(m, o.m) && r == o.r && color == o.color && font == o.font && glyph == o.glyph && codepoint == o.codepoint &&
+                   size == o.size && style == o.style;
+    }
+    return false;
+}
+
+void Renderer::Lister::setClip(PixelRect c) {
+    clip = c.intersect(bounds);
+    Op op;
+    op.kind = Op::Kind::Clip;
+    op.clip = clip;
+    ops.push_back(std::move(op));
+}
+
 const Texture& Renderer::drawFrame() {
     Screen& s = app_.screen();
     int w = std::clamp(s.width, 1, 16384), h = std::clamp(s.height, 1, 16384);
-    if (frame_.width() != w || frame_.height() != h) frame_.resize(w, h);
+    bool resized = frame_.width() != w || frame_.height() != h;
+    if (resized) frame_.resize(w, h);
     Canvas::forceUpdateCanvases(app_);
     drawn_ = 0;
-    Rasterizer r(frame_);
+    ops_.clear();
+    Lister l{ops_, {0, 0, w, h}, {0, 0, w, h}};
     Camera* cam = Camera::main(app_);
     Color bg = cam ? cam->backgroundColor() : clear_;
     bg.a = 1;  // the screen is opaque
-    r.clear(bg);
+    Op clear;
+    clear.kind = Op::Kind::Clear;
+    clear.color = bg;
+    ops_.push_back(std::move(clear));
 
     // Pixels have y down; UI space has y up.
     Affine flip{1, 0, 0, -1, 0, static_cast<float>(h)};
@@ -111,67 +161,112 @@ const Texture& Renderer::drawFrame() {
         for (auto* c : roots)
             if (c->mode() == CanvasMode::World) {
                 Affine parent = c->object().parent() ? worldAffine(*c->object().parent()) : Affine{};
-                drawTree(r, c->object(), flip * view * parent, 1, true);
+                listTree(l, c->object(), flip * view * parent, 1, true);
             }
-        drawWorldLabels(r);
+        listWorldLabels(l);
     }
     for (auto* c : roots)
-        if (c->mode() == CanvasMode::ScreenSpace) drawTree(r, c->object(), flip, 1, false);
+        if (c->mode() == CanvasMode::ScreenSpace) listTree(l, c->object(), flip, 1, false);
+
+    kept_ = !resized && ops_ == lastOps_;
+    if (!kept_) {
+        Rasterizer r(frame_);
+        paint(r);
+    }
+    std::swap(ops_, lastOps_);
     return frame_;
 }
 
-void Renderer::drawTree(Rasterizer& r, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas) {
-    if (o.destroyed() || !o.activeSelf()) return;
-    for (auto* g : o.getAll<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
+void Renderer::paint(Rasterizer& r) const {
+    for (const Op& op : ops_) {
+        const FillMask* fm = op.hasFill ? &op.fill : nullptr;
+        switch (op.kind) {
+            case Op::Kind::Clear: r.clear(op.color); break;
+            case Op::Kind::Clip: r.setClip(op.clip); break;
+            case Op::Kind::Fill: r.fillRect(op.m, op.r, op.color, op.radius, fm); break;
+            case Op::Kind::Texture: r.drawTexture(op.m, op.r, *op.texture, op.src, op.color, fm); break;
+            case Op::Kind::Sliced: r.drawSliced(op.m, op.r, *op.texture, op.src, op.border, op.unitsPerTexel, op.color, fm); break;
+            case Op::Kind::Glyphs:
+                r.drawCoverage(op.m, op.r, op.glyph->coverage.data(), op.glyph->width, op.glyph->height, op.color);
+                break;
+        }
     }
+}
+
+void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible) {
+    FontPtr font = gen.settings().font;
+    float toLocal = 1 / gen.settings().scaleFactor;
+    for (const PlacedGlyph& pg : gen.glyphs()) {
+        if (onlyVisible && !pg.visible) continue;
+        const GlyphBitmap* gb = font->glyph(pg.codepoint, pg.size, pg.style);
+        if (!gb || gb->coverage.empty()) continue;
+        Op op;
+        op.kind = Op::Kind::Glyphs;
+        op.m = m;
+        op.r = {pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
+                static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
+        op.color = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
+        op.font = font;
+        op.glyph = gb;
+        op.codepoint = pg.codepoint;
+        op.size = pg.size;
+        op.style = pg.style;
+        l.ops.push_back(std::move(op));
+    }
+}
+
+void Renderer::listTree(Lister& l, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas) {
+    if (o.destroyed() || !o.activeSelf()) return;
+    o.forEach<CanvasGroup>([&](const CanvasGroup& g) {
+        if (g.enabled()) alpha = g.ignoreParentGroups() ? g.alpha() : alpha * g.alpha();
+    });
     Affine m = parent * localAffine(o);
-    PixelRect savedClip = r.clip();
+    PixelRect savedClip = l.clip;
     Mask* mask = nullptr;
-    for (auto* mk : o.getAll<Mask>())
-        if (mk->enabled()) mask = mk;
+    o.forEach<Mask>([&](Mask& mk) {
+        if (mk.enabled()) mask = &mk;
+    });
 
     if (alpha > 0) {
         auto* rt = o.get<RectTransform>();
-        for (auto* g : o.getAll<Graphic>()) {
-            if (!g->enabled() || !rt) continue;
-            if (mask && !mask->showMaskGraphic()) continue;
+        o.forEach<Graphic>([&](Graphic& graphic) {
+            Graphic* g = &graphic;
+            if (!g->enabled() || !rt) return;
+            if (mask && !mask->showMaskGraphic()) return;
             Color col = withAlpha(g->drawColor(), alpha);
             if (auto* img = dynamic_cast<Image*>(g)) {
-                Rect dr = img->drawRect();
+                Op op;
+                op.m = m;
+                op.r = img->drawRect();
+                op.color = col;
                 const SpritePtr& sp = img->overrideSprite();
-                std::optional<FillMask> fill;
-                if (img->type() == ImageType::Filled)
-                    fill = FillMask{img->fillMethod(), img->fillOrigin(), img->fillAmount(), img->fillClockwise()};
-                const FillMask* fm = fill ? &*fill : nullptr;
-                if (!sp || !sp->texture() || sp->texture()->empty()) {
-                    r.fillRect(m, dr, col, img->cornerRadius(), fm);
-                } else if (img->type() == ImageType::Sliced && sp->border().any()) {
-                    float unitsPerTexel = sp->pixelsPerUnit() > 0 ? 100.0f / sp->pixelsPerUnit() : 1;
-                    r.drawSliced(m, dr, *sp->texture(), sp->rect(), sp->border(), unitsPerTexel, col, fm);
-                } else {
-                    r.drawTexture(m, dr, *sp->texture(), sp->rect(), col, fm);
+                if (img->type() == ImageType::Filled) {
+                    op.hasFill = true;
+                    op.fill = FillMask{img->fillMethod(), img->fillOrigin(), img->fillAmount(), img->fillClockwise()};
                 }
+                if (!sp || !sp->texture() || sp->texture()->empty()) {
+                    op.kind = Op::Kind::Fill;
+                    op.radius = img->cornerRadius();
+                } else {
+                    op.kind = img->type() == ImageType::Sliced && sp->border().any() ? Op::Kind::Sliced : Op::Kind::Texture;
+                    op.texture = sp->texture();
+                    op.textureVersion = sp->texture()->version();
+                    op.src = sp->rect();
+                    if (op.kind == Op::Kind::Sliced) {
+                        op.border = sp->border();
+                        op.unitsPerTexel = sp->pixelsPerUnit() > 0 ? 100.0f / sp->pixelsPerUnit() : 1;
+                    }
+                }
+                l.ops.push_back(std::move(op));
                 ++drawn_;
             } else if (auto* tg = dynamic_cast<TextGraphic*>(g)) {
                 const TextGenerator& gen = tg->generator();
-                FontPtr font = gen.settings().font;
-                if (!font) continue;
-                float toLocal = 1 / gen.settings().scaleFactor;
-                for (const PlacedGlyph& pg : gen.glyphs()) {
-                    if (!pg.visible) continue;
-                    const GlyphBitmap* gb = font->glyph(pg.codepoint, pg.size, pg.style);
-                    if (!gb || gb->coverage.empty()) continue;
-                    Rect gr{pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
-                            static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
-                    Color gc = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
-                    r.drawCoverage(m, gr, gb->coverage.data(), gb->width, gb->height, gc);
-                }
+                if (!gen.settings().font) return;
+                listGlyphs(l, m, gen, col, true);
                 ++drawn_;
-                drawCaret(r, m, *tg, gen, alpha);
+                listCaret(l, m, *tg, gen, alpha);
             }
-        }
+        });
     }
     if (mask) {
         // The mask's area in pixels: the bounding box of its mapped rectangle.
@@ -183,15 +278,15 @@ void Renderer::drawTree(Rasterizer& r, SceneObject& o, const Affine& parent, flo
             float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
             PixelRect pr{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), static_cast<int>(std::lround(x1)),
                          static_cast<int>(std::lround(y1))};
-            r.setClip(savedClip.intersect(pr));
+            l.setClip(savedClip.intersect(pr));
         }
     }
-    if (!r.clip().empty())
-        for (auto* ch : o.children()) drawTree(r, *ch, m, alpha, worldCanvas);
-    r.setClip(savedClip);
+    if (!l.clip.empty())
+        for (auto* ch : o.children()) listTree(l, *ch, m, alpha, worldCanvas);
+    l.setClip(savedClip);
 }
 
-void Renderer::drawCaret(Rasterizer& r, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha) {
+void Renderer::listCaret(Lister& l, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha) {
     SceneObject* sel = app_.service<EventSystem>().selected();
     auto* field = sel ? sel->get<InputField>() : nullptr;
     if (!field || !field->isFocused() || field->textComponent() != &label) return;
@@ -206,38 +301,32 @@ void Renderer::drawCaret(Rasterizer& r, const Affine& m, const TextGraphic& labe
     float lh = s.font->lineHeight(px) * toLocal, asc = s.font->ascent(px) * toLocal;
     Color c = label.color();
     c.a *= alpha;
-    r.fillRect(m, {at.x, at.y + asc - lh, std::max(1.0f, 2 * toLocal), lh}, c);
+    Op op;
+    op.kind = Op::Kind::Fill;
+    op.m = m;
+    op.r = {at.x, at.y + asc - lh, std::max(1.0f, 2 * toLocal), lh};
+    op.color = c;
+    l.ops.push_back(std::move(op));
 }
 
-void Renderer::drawWorldLabels(Rasterizer& r) {
+void Renderer::listWorldLabels(Lister& l) {
     Camera* cam = Camera::main(app_);
     if (!cam) return;
     int h = frame_.height();
-    for (auto* l : app_.findComponents<WorldLabel>()) {
-        if (!l->enabled()) continue;
+    for (auto* wl : app_.findComponents<WorldLabel>()) {
+        if (!wl->enabled()) continue;
         // Local layout units are hundredths of a world unit.
-        Vec3 ls = l->object().lossyScale();
+        Vec3 ls = wl->object().lossyScale();
         float ppu = cam->pixelsPerUnit() * std::max(std::abs(ls.x), std::abs(ls.y));
-        const TextGenerator& gen = l->generator(ppu);
-        FontPtr font = gen.settings().font;
-        if (!font) continue;
-        Affine toWorld = worldAffine(l->object()) * Affine::scale(0.01f, 0.01f);
+        const TextGenerator& gen = wl->generator(ppu);
+        if (!gen.settings().font) continue;
+        Affine toWorld = worldAffine(wl->object()) * Affine::scale(0.01f, 0.01f);
         Vec3 cp = cam->object().position();
         float k = cam->pixelsPerUnit();
         Affine view = Affine{1, 0, 0, -1, 0, static_cast<float>(h)} *
                       Affine::translate(static_cast<float>(frame_.width()) * 0.5f, static_cast<float>(h) * 0.5f) *
                       Affine::scale(k, k) * Affine::translate(-cp.x, -cp.y);
-        Affine m = view * toWorld;
-        float toLocal = 1 / gen.settings().scaleFactor;
-        Color col = l->color();
-        for (const PlacedGlyph& pg : gen.glyphs()) {
-            const GlyphBitmap* gb = font->glyph(pg.codepoint, pg.size, pg.style);
-            if (!gb || gb->coverage.empty()) continue;
-            Rect gr{pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
-                    static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
-            Color gc = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
-            r.drawCoverage(m, gr, gb->coverage.data(), gb->width, gb->height, gc);
-        }
+        listGlyphs(l, view * toWorld, gen, wl->color(), false);
         ++drawn_;
     }
 }

@@ -9,11 +9,18 @@
 //
 // Headless Apps draw only when asked: drawFrame(), a screenshot now, or one requested for the
 // next draw phase. A window (Window) makes every frame's draw phase draw and present.
+//
+// A draw first lists what it would paint (each image, glyph and clip with everything its pixels
+// depend on: placement, colour, texture and its version); when the list equals the last one the
+// last picture is still right and nothing is painted.
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "platform/render/Rasterizer.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/Texture.h"
 
 namespace qb {
@@ -34,6 +41,9 @@ public:
 
     // Draws now and writes a PNG; false (logged) on failure.
     bool saveScreenshot(const std::string& path);
+    // Draws now and encodes and writes the PNG on another thread (a copy of the picture goes
+    // with it); the future tells whether it was written (a failure is logged).
+    std::future<bool> saveScreenshotInBackground(const std::string& path);
     std::vector<std::uint8_t> screenshotPng();
     // Draws at the next draw phase and writes the PNG then; done(ok) follows when given.
     void requestScreenshot(std::string path, std::function<void(bool)> done = {});
@@ -45,6 +55,8 @@ public:
 
     // Elements drawn by the last frame (images, glyph runs), for tests and figures.
     std::size_t lastDrawCount() const { return drawn_; }
+    // Whether the last drawFrame() found nothing changed and kept the picture as it was.
+    bool lastFrameKept() const { return kept_; }
 
     void attachWindow(Window* w);
     Window* window() const { return window_; }
@@ -54,11 +66,42 @@ private:
         std::string path;
         std::function<void(bool)> done;
     };
+    // One paint call of the rasterizer with its arguments, and what they point at.
+    struct Op {
+        enum class Kind : std::uint8_t { Clear, Clip, Fill, Texture, Sliced, Glyphs } kind = Kind::Fill;
+        Affine m;
+        Rect r;
+        Color color;
+        float radius = 0;
+        bool hasFill = false;
+        FillMask fill;
+        PixelRect clip;
+        TexturePtr texture;
+        std::uint64_t textureVersion = 0;
+        Rect src;
+        SpriteBorder border;
+        float unitsPerTexel = 1;
+        FontPtr font;
+        const GlyphBitmap* glyph = nullptr;
+        char32_t codepoint = 0;
+        int size = 0;
+        FontStyle style = FontStyle::Normal;
+        bool operator==(const Op& o) const;
+    };
+    // What the list knows of the rasterizer's state while it is made.
+    struct Lister {
+        std::vector<Op>& ops;
+        PixelRect bounds;
+        PixelRect clip;
+        void setClip(PixelRect c);
+    };
     void ensureHook();
     void drawPhase();
-    void drawTree(Rasterizer& r, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas);
-    void drawWorldLabels(Rasterizer& r);
-    void drawCaret(Rasterizer& r, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
+    void listTree(Lister& l, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas);
+    void listWorldLabels(Lister& l);
+    void listCaret(Lister& l, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
+    static void listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible);
+    void paint(Rasterizer& r) const;
 
     App& app_;
     Texture frame_;
@@ -67,6 +110,8 @@ private:
     Window* window_ = nullptr;
     int hook_ = 0;
     std::size_t drawn_ = 0;
+    std::vector<Op> ops_, lastOps_;
+    bool kept_ = false;
 };
 
 }  // namespace qb

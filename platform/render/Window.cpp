@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/render/Renderer.h"
 #include "platform/render/WindowInput.h"
 #include "platform/runtime/App.h"
@@ -50,13 +52,19 @@ bool Window::pumpEvents() {
             app_.quit();
             continue;
         }
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN))
+            stale_ = true;
         input_->handle(e);
     }
     return !closed_;
 }
 
-void Window::present(const Texture& frame) {
+void Window::present(const Texture& frame, bool unchanged) {
     if (!window_ || frame.empty()) return;
+    if (unchanged && !stale_) return;
+    stale_ = false;
     SDL_Surface* dst = SDL_GetWindowSurface(window_);
     if (!dst) return;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(frame.data()), frame.width(), frame.height(), 32,
@@ -67,6 +75,23 @@ void Window::present(const Texture& frame) {
     else SDL_BlitScaled(src, nullptr, dst, nullptr);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);
+}
+
+Texture Window::capture() const {
+    if (!window_) return {};
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return {};
+    Texture t(rgba->w, rgba->h);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(t.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w) * 4,
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch),
+                    static_cast<std::size_t>(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return t;
 }
 
 }  // namespace qb

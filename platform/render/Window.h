@@ -28,7 +28,12 @@ public:
 
     // Handles every waiting event; false once the window was closed.
     bool pumpEvents();
-    void present(const Texture& frame);
+    // Shows the frame; an unchanged frame is shown again only when the window lost its picture
+    // (exposed, resized, restored).
+    void present(const Texture& frame, bool unchanged = false);
+    // What the window shows now, read back from its surface (empty when there is none).
+    Texture capture() const;
+    SDL_Window* handle() const { return window_; }
 
 private:
     App& app_;
@@ -37,6 +42,7 @@ private:
     std::string error_;
     bool videoStarted_ = false;
     bool closed_ = false;
+    bool stale_ = true;
 };
 
 }  // namespace qb

@@ -85,6 +85,7 @@ App::~App() {
             c->destroyed_ = true;
             *c->life_ = false;
         }
+        for (auto& o : objects_) o->componentsChanged();
         pendingDestroy_ = true;
         inStep_ = false;
     }
@@ -162,11 +163,16 @@ void App::runFixedSteps() {
         fixedAccNs_ -= kFixedNs;
         ++fixedCount_;
         ++steps;
-        const std::size_t n = comps_.size();
+        const std::size_t n = fixedComps_.size();
+        bool drop = false;
         for (std::size_t i = 0; i < n; ++i) {
-            Component* c = comps_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFixedStep(); });
+            Component* c = fixedComps_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) {
+                callInto([c] { c->onFixedStep(); });
+                drop = drop || c->noFixedStep_;
+            }
         }
+        if (drop) std::erase_if(fixedComps_, [](Component* c) { return c->noFixedStep_; });
         routines_.runFixedStep();
         runHooks(Phase::FixedStep);
     }
@@ -187,11 +193,16 @@ void App::runStarts() {
 }
 
 void App::runFrameUpdates() {
-    const std::size_t n = comps_.size();
+    const std::size_t n = frameComps_.size();
+    bool drop = false;
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = comps_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) callInto([c] { c->onFrame(); });
+        Component* c = frameComps_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) {
+            callInto([c] { c->onFrame(); });
+            drop = drop || c->noFrame_;
+        }
     }
+    if (drop) std::erase_if(frameComps_, [](Component* c) { return c->noFrame_; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +261,8 @@ SceneObject* App::findWithTag(std::string_view tag) const {
 void App::registerComponent(Component& c) {
     c.seq_ = nextSeq_++;
     comps_.push_back(&c);
+    frameComps_.push_back(&c);
+    fixedComps_.push_back(&c);
 }
 
 void App::wakeAndEnable(Component& c) {
@@ -281,6 +294,7 @@ void App::destroy(SceneObject& o) {
     std::function<void(SceneObject&)> mark = [&](SceneObject& x) {
         x.destroyed_ = true;
         *x.life_ = false;
+        x.componentsChanged();
         for (auto& c : x.components_) *c->life_ = false;
         for (auto* ch : x.children_) mark(*ch);
     };
@@ -293,6 +307,7 @@ void App::destroy(Component& c) {
     if (c.destroyed_) return;
     c.destroyed_ = true;
     *c.life_ = false;
+    c.object_->componentsChanged();
     pendingComponentDestroy_.push_back(&c);
     pendingDestroy_ = true;
     if (callDepth_ == 0 && !inStep_) safePoint();
@@ -301,6 +316,7 @@ void App::destroy(Component& c) {
 void App::finishComponent(Component& c) {
     c.destroyed_ = true;
     *c.life_ = false;
+    c.object_->componentsChanged();
     callInto([&] {
         if (c.enableCalled_) {
             c.enableCalled_ = false;
@@ -337,11 +353,14 @@ void App::flushDestroyed() {
         routines_.sweep();
         // Forget the pointers, then free.
         std::erase_if(comps_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(frameComps_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(fixedComps_, [](Component* c) { return c->destroyed_; });
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         calls_.dropDestroyed();
         for (auto* c : comps) {
-            auto& list = c->object_->components_;
-            std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            SceneObject* owner = c->object_;
+            std::erase_if(owner->components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            owner->componentsChanged();
         }
         for (auto* o : tops) o->detach();
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });

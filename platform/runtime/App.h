@@ -142,6 +142,12 @@ public:
 
     Screen& screen() { return screen_; }
 
+    // Moves whenever the tree's structure, an object's activation or a component's presence or
+    // enabled state changes; code that changes a value caches are derived from (a rectangle's
+    // shape) moves it too. Caches derived from the tree keep the version they were made at.
+    std::uint64_t sceneVersion() const { return sceneVersion_; }
+    void touchScene() { ++sceneVersion_; }
+
     // Hooks run in their phase, in the order they were added.
     int addHook(Phase phase, std::function<void()> fn);
     void removeHook(int id);
@@ -219,6 +225,10 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;  // every object, roots and children
     std::vector<SceneObject*> roots_;
     std::vector<Component*> comps_;  // creation order; null where destroyed
+    // The components that may have a frame update or a fixed step, in creation order: most have
+    // neither, and a frame visits only these.
+    std::vector<Component*> frameComps_;
+    std::vector<Component*> fixedComps_;
     std::uint64_t nextSeq_ = 1;
     std::vector<Component*> startQueue_;
     bool pendingDestroy_ = false;
@@ -237,6 +247,7 @@ private:
     std::unordered_map<std::type_index, Component*> instances_;
 
     Screen screen_;
+    std::uint64_t sceneVersion_ = 1;
     bool quitRequested_ = false;
     bool runInBackground_ = false;
 };

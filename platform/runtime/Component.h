@@ -67,8 +67,10 @@ protected:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onStart() {}
-    virtual void onFrame() {}
-    virtual void onFixedStep() {}
+    // The App calls only the components that have these: the first call that reaches the empty
+    // ones here takes the component off that list. An override never calls these.
+    virtual void onFrame() { noFrame_ = true; }
+    virtual void onFixedStep() { noFixedStep_ = true; }
     virtual void onDestroy() {}
     virtual void onFocus(bool /*focused*/) {}
     virtual void onPause(bool /*paused*/) {}
@@ -88,6 +90,8 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    bool noFrame_ = false;
+    bool noFixedStep_ = false;
     std::shared_ptr<bool> life_ = std::make_shared<bool>(true);
     std::vector<Connection> enabledTies_;
     std::vector<Connection> lifeTies_;

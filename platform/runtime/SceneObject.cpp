@@ -15,6 +15,11 @@ SceneObject::SceneObject(App& app, std::string name) : app_(app), name_(std::mov
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::componentsChanged() {
+    lookups_.clear();
+    app_.touchScene();
+}
+
 void SceneObject::markHierarchy(bool active) {
     activeInHierarchy_ = active;
     for (auto* ch : children_)
@@ -31,6 +36,7 @@ void SceneObject::setActive(bool on) {
     if (active_ == on || destroyed_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     active_ = on;
+    app_.touchScene();
     if (parentActive) {
         markHierarchy(on);
         propagateActivation(on);
@@ -99,6 +105,7 @@ void SceneObject::setParent(SceneObject* p, bool keepWorld) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     detach();
+    app_.touchScene();
     parent_ = p;
     if (p) {
         p->children_.push_back(this);
@@ -127,6 +134,7 @@ int SceneObject::siblingIndex() const {
 void SceneObject::setSiblingIndex(int index) {
     auto& list = parent_ ? parent_->children_ : app_.roots_;
     std::erase(list, this);
+    app_.touchScene();
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
 }
@@ -206,6 +214,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.object_ = this;
     components_.push_back(std::move(c));
+    componentsChanged();
     app_.registerComponent(ref);
     if (activeInHierarchy()) app_.callInto([&] { app_.wakeAndEnable(ref); });
     return ref;
@@ -226,6 +235,7 @@ SceneObject& SceneObject::cloneInto(SceneObject* parent, CloneMap& map, bool isR
         Component* raw = cc.get();
         raw->object_ = &copy;
         copy.components_.push_back(std::move(cc));
+        copy.componentsChanged();
         app_.registerComponent(*raw);
         map.comps_[c.get()] = raw;
     }

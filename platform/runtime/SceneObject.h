@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -97,18 +99,28 @@ public:
     Component& addExisting(std::unique_ptr<Component> c) { return attach(std::move(c)); }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Lookups by type are answered from a per-object index built on first use and dropped
+    // whenever a component is added or destroyed, so hot paths (layout, drawing, hit tests)
+    // pay for the type test once per object and type, not on every call.
     template <class T> T* get() const {
-        for (auto& c : components_)
-            if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        const auto& found = lookup<T>();
+        return found.empty() ? nullptr : static_cast<T*>(found.front());
     }
     template <class T> std::vector<T*> getAll() const {
+        const auto& found = lookup<T>();
         std::vector<T*> out;
-        for (auto& c : components_)
-            if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        out.reserve(found.size());
+        for (void* p : found) out.push_back(static_cast<T*>(p));
         return out;
+    }
+    // Calls f(T&) for each component that is a T, in order, without making a list (for paths
+    // that run every frame). If f adds or destroys components, the rest follow the new order.
+    template <class T, class F> void forEach(F&& f) const {
+        for (std::size_t i = 0;; ++i) {
+            const auto& found = lookup<T>();
+            if (i >= found.size()) return;
+            f(*static_cast<T*>(found[i]));
+        }
     }
     // This object and its descendants, depth first.
     template <class T> T* getInChildren(bool includeInactive = false) const {
@@ -144,6 +156,24 @@ private:
     SceneObject(App& app, std::string name);
 
     Component& attach(std::unique_ptr<Component> c);
+    // The index of lookups by type: the components (not destroyed) that are a T, in order.
+    struct Lookup {
+        const std::type_info* type;
+        std::vector<void*> found;
+    };
+    template <class T> const std::vector<void*>& lookup() const {
+        using U = std::remove_cv_t<T>;
+        const std::type_info* type = &typeid(U);
+        for (const auto& l : lookups_)
+            if (l.type == type) return l.found;
+        Lookup l{type, {}};
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<U*>(c.get())) l.found.push_back(static_cast<void*>(t));
+        lookups_.push_back(std::move(l));
+        return lookups_.back().found;
+    }
+    void componentsChanged();  // drops the lookup index; the App's scene version moves
     template <class T> void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto* t : getAll<T>()) out.push_back(t);
@@ -168,6 +198,7 @@ private:
     std::vector<SceneObject*> children_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<Lookup> lookups_;
 };
 
 template <class T> T* Component::get() const { return object_->get<T>(); }

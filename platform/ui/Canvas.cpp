@@ -19,13 +19,26 @@ void Canvas::onEnable() { app().service<UiRegistry>().add(this); }
 void Canvas::onDisable() { app().service<UiRegistry>().remove(this); }
 void Canvas::onDestroy() { app().service<UiRegistry>().remove(this); }
 
-void Canvas::setMode(CanvasMode m) { mode_ = m; }
+// Each of these changes the rectangles the canvas drives.
+void Canvas::setMode(CanvasMode m) {
+    mode_ = m;
+    app().touchScene();
+}
 
-void Canvas::setReferenceResolution(Vec2 r) { referenceResolution_ = r; }
+void Canvas::setReferenceResolution(Vec2 r) {
+    referenceResolution_ = r;
+    app().touchScene();
+}
 
-void Canvas::setMatchWidthOrHeight(float m) { match_ = std::clamp(m, 0.0f, 1.0f); }
+void Canvas::setMatchWidthOrHeight(float m) {
+    match_ = std::clamp(m, 0.0f, 1.0f);
+    app().touchScene();
+}
 
-void Canvas::setScaleFactor(float s) { scale_ = s > 0 ? s : 1; }
+void Canvas::setScaleFactor(float s) {
+    scale_ = s > 0 ? s : 1;
+    app().touchScene();
+}
 
 float Canvas::scaleFactor() const {
     if (!isRoot()) {

@@ -12,11 +12,11 @@ namespace {
 template <class F> void forGroups(const SceneObject& o, F&& f) {
     for (const SceneObject* p = &o; p; p = p->parent()) {
         bool stop = false;
-        for (auto* g : p->getAll<CanvasGroup>()) {
-            if (!g->enabled()) continue;
-            f(*g);
-            stop = stop || g->ignoreParentGroups();
-        }
+        p->forEach<CanvasGroup>([&](const CanvasGroup& g) {
+            if (!g.enabled()) return;
+            f(g);
+            stop = stop || g.ignoreParentGroups();
+        });
         if (stop) return;
     }
 }

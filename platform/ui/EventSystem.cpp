@@ -35,15 +35,16 @@ template <class H, class F> void sendTo(SceneObject* o, F&& f) {
 
 void collectHits(SceneObject& o, Vec2 p, bool blocking, std::vector<Graphic*>& out) {
     if (o.destroyed() || !o.activeSelf()) return;
-    for (auto* g : o.getAll<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        blocking = g->ignoreParentGroups() ? g->blocksPointer() : blocking && g->blocksPointer();
-    }
-    for (auto* m : o.getAll<Mask>())
-        if (m->enabled() && !m->containsScreen(p)) return;
+    o.forEach<CanvasGroup>([&](const CanvasGroup& g) {
+        if (g.enabled()) blocking = g.ignoreParentGroups() ? g.blocksPointer() : blocking && g.blocksPointer();
+    });
+    bool outside = false;
+    o.forEach<Mask>([&](const Mask& m) { outside = outside || (m.enabled() && !m.containsScreen(p)); });
+    if (outside) return;
     if (blocking)
-        for (auto* g : o.getAll<Graphic>())
-            if (g->enabled() && g->raycastTarget() && g->hitTest(p)) out.push_back(g);
+        o.forEach<Graphic>([&](Graphic& g) {
+            if (g.enabled() && g.raycastTarget() && g.hitTest(p)) out.push_back(&g);
+        });
     for (auto* c : o.children()) collectHits(*c, p, blocking, out);
 }
 
@@ -103,9 +104,10 @@ bool EventSystem::focusNext(bool backwards) {
 }
 
 void EventSystem::process() {
-    Canvas::forceUpdateCanvases(app_);
-    // Events may destroy objects or change the tree; each event is handled on its own.
+    // Hit tests need the layout; a frame without input needs none (drawing lays out itself).
     const std::vector<InputEvent> events = app_.service<Input>().events();
+    if (!events.empty()) Canvas::forceUpdateCanvases(app_);
+    // Events may destroy objects or change the tree; each event is handled on its own.
     for (const auto& e : events) {
         handle(e);
     }

@@ -35,26 +35,41 @@ Vec2 RectTransform::anchorReference(const Rect& p) const {
 Rect RectTransform::parentRect() const {
     SceneObject* p = object().parent();
     if (!p) return {};
-    if (auto* prt = p->get<RectTransform>()) return prt->rect();
+    if (auto* prt = p->get<RectTransform>()) return prt->shape().rect;
     return {};
 }
 
-Rect RectTransform::rect() const {
+const RectTransform::Shape& RectTransform::shape() const {
+    App& a = object().app();
+    const Screen& s = a.screen();
+    if (shape_.version == a.sceneVersion() && shape_.screenWidth == s.width && shape_.screenHeight == s.height) return shape_;
+    Shape sh;
+    sh.version = a.sceneVersion();
+    sh.screenWidth = s.width;
+    sh.screenHeight = s.height;
+    sh.driving = drivingCanvas(object());
     Vec2 size;
-    if (const Canvas* c = drivingCanvas(object())) {
-        size = c->canvasSize();
+    if (sh.driving) {
+        sh.scale = sh.driving->scaleFactor();
+        size = sh.driving->canvasSize();
     } else {
         Rect p = parentRect();
         size = (anchorMax_ - anchorMin_).scaled(p.size()) + sizeDelta_;
     }
-    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    sh.rect = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    shape_ = sh;
+    return shape_;
 }
+
+Rect RectTransform::rect() const { return shape().rect; }
+
+void RectTransform::shapeChanged() { app().touchScene(); }
 
 void RectTransform::syncSelf() const {
     Transform& t = object().transform();
-    if (const Canvas* c = drivingCanvas(object())) {
+    if (const Shape& sh = shape(); sh.driving) {
         Screen& s = object().app().screen();
-        float k = c->scaleFactor();
+        float k = sh.scale;
         t.localPosition = {pivot_.x * static_cast<float>(s.width), pivot_.y * static_cast<float>(s.height), 0};
         t.localScale = {k, k, k};
         t.localRotation = {};
@@ -97,7 +112,7 @@ void RectTransform::setAnchoredPosition(Vec2 v) {
 }
 
 void RectTransform::write() const {
-    if (drivingCanvas(object())) return syncSelf();
+    if (shape().driving) return syncSelf();
     Transform& t = object().transform();
     Vec2 ref = anchorReference(parentRect());
     t.localPosition = {ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, t.localPosition.z};
@@ -115,32 +130,32 @@ void RectTransform::reshaped() {
 
 void RectTransform::setAnchorMin(Vec2 v) {
     syncSelf();
-    anchorMin_ = v;
+    change(anchorMin_, v);
     reshaped();
 }
 
 void RectTransform::setAnchorMax(Vec2 v) {
     syncSelf();
-    anchorMax_ = v;
+    change(anchorMax_, v);
     reshaped();
 }
 
 void RectTransform::setAnchors(Vec2 mn, Vec2 mx) {
     syncSelf();
-    anchorMin_ = mn;
-    anchorMax_ = mx;
+    change(anchorMin_, mn);
+    change(anchorMax_, mx);
     reshaped();
 }
 
 void RectTransform::setPivot(Vec2 v) {
     syncSelf();
-    pivot_ = v;
+    change(pivot_, v);
     reshaped();
 }
 
 void RectTransform::setSizeDelta(Vec2 v) {
     syncSelf();
-    sizeDelta_ = v;
+    change(sizeDelta_, v);
     reshaped();
 }
 
@@ -156,14 +171,14 @@ Vec2 RectTransform::offsetMax() const {
 
 void RectTransform::setOffsetMin(Vec2 v) {
     Vec2 d = v - offsetMin();
-    sizeDelta_ = sizeDelta_ - d;
+    change(sizeDelta_, sizeDelta_ - d);
     anchoredPosition_ = anchoredPosition_ + d.scaled(Vec2{1, 1} - pivot_);
     reshaped();
 }
 
 void RectTransform::setOffsetMax(Vec2 v) {
     Vec2 d = v - offsetMax();
-    sizeDelta_ = sizeDelta_ + d;
+    change(sizeDelta_, sizeDelta_ + d);
     anchoredPosition_ = anchoredPosition_ + d.scaled(pivot_);
     reshaped();
 }

@@ -20,6 +20,8 @@
 
 namespace qb {
 
+class Canvas;
+
 // A rectangle in some local space: x, y is the bottom-left corner.
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
@@ -108,6 +110,25 @@ public:
     static void syncTree(SceneObject& root);
 
 private:
+    // What the rectangle's size follows (the driving canvas or the parent's rectangle), kept
+    // with the App's scene version and the screen size it was worked out for: a frame in which
+    // no shape changed reads every rectangle from here.
+    struct Shape {
+        std::uint64_t version = 0;
+        int screenWidth = 0, screenHeight = 0;
+        const Canvas* driving = nullptr;
+        float scale = 1;
+        Rect rect;
+    };
+    const Shape& shape() const;
+    // Moves the scene version when a value the rectangles depend on changes.
+    template <class V> void change(V& field, const V& value) {
+        if (field == value) return;
+        field = value;
+        shapeChanged();
+    }
+    void shapeChanged();
+
     Vec2 anchorReference(const Rect& parent) const;  // pivot's place when anchoredPosition is 0
     void syncSelf() const;
     void write() const;  // localPosition from the anchored position
@@ -120,6 +141,7 @@ private:
     Vec2 sizeDelta_{100, 100};
     mutable Vec3 written_{};       // the localPosition this class wrote last
     mutable bool hasWritten_ = false;
+    mutable Shape shape_;
 };
 
 }  // namespace qb

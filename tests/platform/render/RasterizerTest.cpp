@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Renderer.h"
@@ -208,6 +209,55 @@ TEST_F(DrawFixture, HeadlessDrawsOnlyWhenAPictureIsAsked) {
     app.step(0.1);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(cap.contains("screenshot"));
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// A frame in which nothing changed keeps the last picture; every change that shows must paint
+// again, and then the picture is the one a renderer drawing from nothing makes.
+TEST_F(DrawFixture, AnUnchangedFrameKeepsItsPictureAndEveryVisibleChangePaintsAgain) {
+    auto tex = std::make_shared<Texture>(8, 8, Color::rgba8(0, 200, 0));
+    Image& plain = image({30, 30}, {20, 20}, kRed);
+    Image& pictured = image({70, 70}, {20, 20}, Color::white());
+    pictured.setSprite(Sprite::whole(tex));
+    auto& group = canvas.object().add<CanvasGroup>();
+    auto& label = createElement(app, "L", canvas.object(), {0, -30}, {90, 20}).object().add<Label>();
+    label.setFont(app.service<FontLibrary>().fixedAdvance());
+    label.setText("ab");
+    auto& r = app.service<Renderer>();
+    r.drawFrame();
+    ASSERT_FALSE(r.lastFrameKept());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool paints;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a colour", [&] { plain.setColor(kBlue); }, true},
+        {"a position written to the transform", [&] { plain.object().transform().localPosition.x += 3; }, true},
+        {"a scale", [&] { plain.object().transform().localScale = {0.5f, 0.5f, 1}; }, true},
+        {"the texture's pixels", [&] { tex->setPixel(1, 1, kRed); }, true},
+        {"a group's alpha", [&] { group.setAlpha(0.5f); }, true},
+        {"a text", [&] { label.setText("abc"); }, true},
+        {"an object hidden", [&] { pictured.object().setActive(false); }, true},
+        {"the screen's size", [&] { app.screen().width = 90; }, true},
+        {"nothing again", [] {}, false},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const Texture& got = r.drawFrame();
+        EXPECT_EQ(r.lastFrameKept(), !c.paints) << c.name;
+        Renderer fresh(app);
+        const Texture& want = fresh.drawFrame();
+        ASSERT_EQ(got.width(), want.width()) << c.name;
+        EXPECT_TRUE(got.pixels() == want.pixels()) << c.name << ": the picture is not what a full draw makes";
+    }
 }
 
 }  // namespace

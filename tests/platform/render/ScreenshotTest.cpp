@@ -7,6 +7,8 @@
 #include <unicode/ustring.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Renderer.h"
@@ -129,6 +131,38 @@ TEST(Screenshot, SmallScreenDrawsItsWidgetsAndSavesAPng) {
     EXPECT_EQ(countNear(*shot, arabicBox, Color::rgba8(255, 230, 0), 40), 0);
     // The strip covers x 260..300 on every row.
     EXPECT_EQ(countNear(*shot, {262, 0, 298, 240}, Color::white(), 8), 36 * 240);
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// A screenshot written on another thread is the picture of the moment it was asked for, byte
+// for byte what the synchronous one writes, even when the screen changes right after; a path
+// that cannot be written is a false result.
+TEST(Screenshot, InTheBackgroundWritesThePictureOfTheMomentItWasAskedFor) {
+    App app(AppOptions{.name = "shot", .consoleLogLevel = "off"});
+    app.screen().width = 64;
+    app.screen().height = 48;
+    Canvas& canvas = createCanvas(app, "Canvas", {64, 48});
+    auto& img = createElement(app, "I", canvas.object(), {}, {30, 20}).object().add<Image>();
+    img.setColor(Color::rgba8(200, 40, 40));
+    auto dir = test::binaryDir() / "screenshots";
+    std::filesystem::create_directories(dir);
+    auto& r = app.service<Renderer>();
+    ASSERT_TRUE(r.saveScreenshot((dir / "now.png").string()));
+    auto later = r.saveScreenshotInBackground((dir / "background.png").string());
+    img.setColor(Color::rgba8(40, 200, 40));
+    r.drawFrame();
+    ASSERT_TRUE(later.get());
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(dir / "now.png"), read(dir / "background.png"));
+    EXPECT_FALSE(r.saveScreenshotInBackground((dir / "no-such-folder" / "x.png").string()).get());
 }
 
 }  // namespace

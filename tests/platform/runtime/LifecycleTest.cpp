@@ -130,3 +130,59 @@ TEST(Lifecycle, DestroyingTheAppDisablesAndDestroysEverything) {
     }
     EXPECT_THAT(j, ElementsAre("a.disable", "a.destroy"));
 }
+
+namespace {
+// Only a frame update, or only a fixed step, or neither: the App stops visiting a component for
+// what it lacks, and must keep calling the rest in creation order.
+class FrameOnly : public Component {
+public:
+    FrameOnly(Journal& j, std::string id) : j_(j), id_(std::move(id)) {}
+
+protected:
+    void onFrame() override { j_.push_back(id_ + ".frame"); }
+
+private:
+    Journal& j_;
+    std::string id_;
+};
+class FixedOnly : public Component {
+public:
+    FixedOnly(Journal& j, std::string id) : j_(j), id_(std::move(id)) {}
+
+protected:
+    void onFixedStep() override { j_.push_back(id_ + ".fixed"); }
+
+private:
+    Journal& j_;
+    std::string id_;
+};
+class Idle : public Component {};
+}  // namespace
+
+TEST(Lifecycle, ComponentsWithoutUpdatesDropOutAndTheOthersKeepTheirOrderFrameAfterFrame) {
+    Journal j;
+    App app;
+    auto& o = app.createObject("o");
+    o.add<Idle>();
+    o.add<FrameOnly>(j, "f1");
+    o.add<FixedOnly>(j, "x1");
+    o.add<Idle>();
+    o.add<Recorder>(j, "r");
+    o.add<FixedOnly>(j, "x2");
+    o.add<FrameOnly>(j, "f2");
+    app.step(0.02);  // the starts: fixed steps come before them, so this frame has none
+    EXPECT_THAT(take(j), ElementsAre("r.wake", "r.enable", "r.start", "f1.frame", "r.frame", "f2.frame"));
+    for (int frame = 0; frame < 3; ++frame) {
+        app.step(0.02);
+        auto got = take(j);
+        EXPECT_THAT(got, ElementsAre("x1.fixed", "r.fixed", "x2.fixed", "f1.frame", "r.frame", "f2.frame")) << frame;
+    }
+    // A component added later joins at the end of both orders, from its first frame on.
+    o.add<Recorder>(j, "late");
+    take(j);
+    app.step(0.02);
+    EXPECT_THAT(take(j), ElementsAre("x1.fixed", "r.fixed", "x2.fixed", "late.start", "f1.frame", "r.frame", "f2.frame", "late.frame"));
+    app.step(0.02);
+    EXPECT_THAT(take(j),
+                ElementsAre("x1.fixed", "r.fixed", "x2.fixed", "late.fixed", "f1.frame", "r.frame", "f2.frame", "late.frame"));
+}

@@ -13,6 +13,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UiObjects.h"
+#include "platform/ui/VerticalLayout.h"
 
 namespace qb {
 namespace {
@@ -373,6 +374,32 @@ TEST_F(UiFixture, DropdownShowsOptionsAndReportsTheChoice) {
     frame();
     EXPECT_FALSE(dd.isExpanded());
     EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// Frames without input skip the layout; a frame with a click lays out first, so a button that a
+// layout group placed since the last draw is hit where the group put it.
+TEST_F(UiFixture, AClickLandsWhereALayoutGroupPlacedTheButtonSinceTheLastFrame) {
+    RectTransform& list = panel("List", nullptr, {200, 200}, {200, 300});
+    auto& layout = list.object().add<VerticalLayout>();
+    layout.setSpacing(0);
+    frame();
+    frame();  // idle frames: nothing is laid out
+    Button& top = button("Top", {200, 200}, {200, 100}, &list.object());
+    Button& second = button("Second", {200, 200}, {200, 100}, &list.object());
+    int tops = 0, seconds = 0;
+    top.onClick.add([&] { ++tops; });
+    second.onClick.add([&] { ++seconds; });
+    // Both were made in the middle (y 150..250); the group stacks them from its top edge
+    // (y 350), so the first one spans y 250..350 once placed.
+    click({200, 300});
+    EXPECT_EQ(tops, 1);
+    EXPECT_EQ(seconds, 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/runtime/App.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -152,6 +154,101 @@ TEST(CanvasScale, ReferenceResolutionScalesWithTheScreen) {
         expectNear(rt.worldCorners()[0].xy(), {0, 0}, "bottom-left");
         expectNear(rt.worldCorners()[2].xy(), {static_cast<float>(c.w), static_cast<float>(c.h)}, "top-right");
     }
+}
+
+}  // namespace
+}  // namespace qb
+
+namespace qb {
+namespace {
+
+// Rectangles and component lookups are kept between reads; every change they depend on must be
+// seen by the very next read. Each case reads once (filling the caches), changes one thing and
+// reads the child's rectangle again.
+TEST(RectTransformCache, EveryChangeARectangleDependsOnIsSeenByTheNextRead) {
+    struct Case {
+        const char* name;
+        std::function<void(App&, Canvas&, RectTransform& panel, RectTransform& child)> change;
+        Vec2 wantSize;  // the child's size after the change
+    };
+    // The child stretches over its panel with 10-unit insets; the panel is 400 x 300 on a
+    // 1000 x 800 screen canvas without a reference resolution.
+    const Case cases[] = {
+        {"nothing", [](App&, Canvas&, RectTransform&, RectTransform&) {}, {380, 280}},
+        {"the panel's size", [](App&, Canvas&, RectTransform& p, RectTransform&) { p.setSizeDelta({200, 100}); }, {180, 80}},
+        {"the panel's anchors",
+         [](App&, Canvas&, RectTransform& p, RectTransform&) {
+             p.setAnchors({0, 0}, {1, 1});
+             p.setSizeDelta({0, 0});
+         },
+         {980, 780}},
+        {"the panel's offset", [](App&, Canvas&, RectTransform& p, RectTransform&) { p.setOffsetMax(p.offsetMax() + Vec2{50, 0}); },
+         {430, 280}},
+        {"the screen", [](App& a, Canvas&, RectTransform& p, RectTransform&) {
+             p.setAnchors({0, 0}, {1, 1});
+             p.setSizeDelta({0, 0});
+             (void)p.rect();
+             a.screen().width = 500;
+         },
+         {480, 780}},
+        {"the canvas's scale", [](App&, Canvas& c, RectTransform& p, RectTransform&) {
+             p.setAnchors({0, 0}, {1, 1});
+             p.setSizeDelta({0, 0});
+             (void)p.rect();
+             c.setScaleFactor(2);
+         },
+         {480, 380}},
+        {"the canvas's reference resolution", [](App&, Canvas& c, RectTransform& p, RectTransform&) {
+             p.setAnchors({0, 0}, {1, 1});
+             p.setSizeDelta({0, 0});
+             (void)p.rect();
+             c.setReferenceResolution({500, 400});
+         },
+         {480, 380}},
+        {"the panel's rectangle removed", [](App& a, Canvas&, RectTransform& p, RectTransform&) { a.destroy(p); }, {-20, -20}},
+        {"the child moved to another parent", [](App& a, Canvas& cv, RectTransform&, RectTransform& ch) {
+             auto& other = a.createObject("Other", &cv.object()).add<RectTransform>();
+             other.setSizeDelta({60, 40});
+             ch.setParent(&other.object(), false);
+         },
+         {40, 20}},
+    };
+    for (const auto& c : cases) {
+        App app{AppOptions{.name = "cache", .consoleLogLevel = "off"}};
+        app.screen().width = 1000;
+        app.screen().height = 800;
+        Canvas& canvas = createCanvas(app, "Canvas", {0, 0});
+        canvas.setScaleFactor(1);
+        auto& panel = app.createObject("Panel", &canvas.object()).add<RectTransform>();
+        panel.setSizeDelta({400, 300});
+        auto& child = app.createObject("Child", &panel.object()).add<RectTransform>();
+        child.setAnchors({0, 0}, {1, 1});
+        child.setSizeDelta({-20, -20});
+        ASSERT_EQ(child.rect().size(), (Vec2{380, 280})) << c.name;
+        ASSERT_EQ(canvas.object().get<Canvas>(), &canvas);
+        c.change(app, canvas, panel, child);
+        expectNear(child.rect().size(), c.wantSize, c.name);
+    }
+}
+
+// The per-object index of components by type follows adds and removals at once.
+TEST(ComponentLookup, FollowsAddsAndRemovals) {
+    App app{AppOptions{.name = "lookup", .consoleLogLevel = "off"}};
+    SceneObject& o = app.createObject("O");
+    EXPECT_EQ(o.get<RectTransform>(), nullptr);
+    EXPECT_EQ(o.get<Canvas>(), nullptr);
+    auto& rt = o.add<RectTransform>();
+    EXPECT_EQ(o.get<RectTransform>(), &rt);
+    EXPECT_EQ(o.get<Component>(), &rt);  // found through a base
+    auto& canvas = o.add<Canvas>();
+    EXPECT_EQ(o.get<Canvas>(), &canvas);
+    EXPECT_EQ(o.getAll<Component>().size(), 2u);
+    app.destroy(canvas);
+    EXPECT_EQ(o.get<Canvas>(), nullptr);
+    EXPECT_EQ(o.getAll<Component>().size(), 1u);
+    SceneObject& copy = o.clone(nullptr);
+    EXPECT_NE(copy.get<RectTransform>(), nullptr);
+    EXPECT_NE(copy.get<RectTransform>(), &rt);
 }
 
 }  // namespace
