@@ -349,14 +349,7 @@ bool DemoRun::downloadContent() {
         err_ << "demo: " << why << "\n";
         return false;
     }
-    // What the restart that a finished download offers does: the stored content is read again
-    // and found complete, which opens the sign-up.
-    for (App* app : apps)
-        app->callInto([] {
-            if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
-            // The restart leaves no restart popup behind.
-            if (auto* m = UpdateAPIManager::Instance()) m->restartScreenShown = false;
-        });
+    for (App* app : apps) app->callInto([] { RestartForNewContent(); });
     sim_.run(1.0, o_.dt);
 
     ChooseLocalLanguage();

@@ -170,4 +170,9 @@ std::optional<CampaignContent> LoadStoredContent(App& app, std::string* error) {
     return content;
 }
 
+void RestartForNewContent() {
+    if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
+    if (auto* m = UpdateAPIManager::Instance()) m->restartScreenShown = false;
+}
+
 }  // namespace qb

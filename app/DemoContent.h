@@ -48,6 +48,11 @@ class Simulation;
 bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, double seconds, std::ostream& out,
                      std::string* error);
 
+// What the restart that a finished download offers does, for a player nobody clicks for: the
+// stored content is read again and found complete, which opens the sign-up, and no restart popup
+// is left behind. Call on the App's own thread (inside its scope).
+void RestartForNewContent();
+
 struct CampaignContent {
     std::string campaignName;  // the catalogue's name (the store's folder name)
     std::string title;         // the campaign's name in the language

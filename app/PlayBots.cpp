@@ -44,7 +44,7 @@ void StoredContentFollower::step(App& app) {
         auto* check = app.findComponent<AutoUpdateFromApiCtrl>(true);
         auto* parser = UpdateDataParser::Instance();
         if (!check || !parser || check->closedCount == 0 || parser->downloadRunning()) return;
-        parser->ScheduleReload();
+        RestartForNewContent();
         reloaded_ = true;
         reloadedAt_ = app.time();
         return;

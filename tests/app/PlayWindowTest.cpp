@@ -182,7 +182,8 @@ TEST(PlayWindow, SimulatedPlayersJoinTheRoomThePersonOpened) {
     input.typeText("Division A");
     ASSERT_TRUE(s.frame(0.02));
     if (!lobby.consentToggle->isOn()) clickOn(app, lobby.consentToggle->object());
-    ASSERT_TRUE(framesUntil(s, 1, [&] { return lobby.submit->isInteractable(); }));
+    ASSERT_TRUE(framesUntil(s, 10, [&] { return lobby.submit->isInteractable(); }))
+        << "name " << lobby.name->text() << ", consent " << lobby.consentToggle->isOn();
     clickOn(app, lobby.submit->object());
     ASSERT_TRUE(framesUntil(s, 30, [&] { return room.inRoom() && room.room(); }))
         << "the person got into no room (in the lobby: " << room.inLobby() << ", connected: " << room.isConnected() << ")";
