@@ -4,6 +4,7 @@
 //
 // Error policy: none; missing screens are skipped.
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class SceneObject;
@@ -11,8 +12,8 @@ class SceneObject;
 
 class SplashLoader : public qb::Component {
 public:
-    qb::SceneObject* splashCanvas = nullptr;
-    qb::SceneObject* registrationCanvas = nullptr;
+    qb::Ref<qb::SceneObject> splashCanvas;
+    qb::Ref<qb::SceneObject> registrationCanvas;
     float splashActiveDelay = 4.0f;
 
 protected:

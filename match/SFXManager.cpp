@@ -104,7 +104,7 @@ void SFXManager::BgMusicAudioSourceActivationBtn() {
 
 void SFXManager::EnableBgMusicAudioSource(int state) {
     if (bgAudioSource) bgAudioSource->setEnabled(state == 1);
-    for (auto* button : {bgMusicChangeBtn_Ingame, bgMusicChangeBtn_Registratn})
+    for (qb::Image* button : {bgMusicChangeBtn_Ingame.get(), bgMusicChangeBtn_Registratn.get()})
         if (button) button->setSprite(state == 1 ? musicOnSprite : musicOffSprite);
 }
 
