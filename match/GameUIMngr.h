@@ -20,9 +20,8 @@
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Math.h"
-
-#include "platform/tween/TweenHandle.h"
 #include "platform/runtime/Ref.h"
+#include "platform/tween/TweenHandle.h"
 
 namespace qb {
 class Animator;

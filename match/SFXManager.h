@@ -35,11 +35,8 @@ public:
 
     struct AudioSourcesToMuteOnVoiceChat {
         AudioSourcesToMuteOnVoiceChat(qb::AudioSource* source, float volume);
-        qb::Ref<qb::AudioSource> audioSource;
+        qb::Ref<qb::AudioSource> audioSource;  // a source destroyed since it was recorded reads null
         float initVolume = 1;
-        // A source destroyed since it was recorded is passed over.
-        bool alive() const { return audioSource && life && *life; }
-        std::shared_ptr<const bool> life;
     };
 
     static SFXManager* Instance();

@@ -79,5 +79,4 @@ private:
     bool storeBundle(const std::string& language, const std::string& bytes, const std::string& link);
 
     qb::Ref<qb::SceneObject> holderObject_;
-    std::shared_ptr<const bool> holderLife_;
 };

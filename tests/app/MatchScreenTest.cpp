@@ -50,6 +50,22 @@ struct Screen : ::testing::Test {
     matchtest::MatchScene s;
 };
 
+// Widgets taken away while the screen lives (a header label, a row of the running top three)
+// are passed over from then on; the rest of the screen goes on showing the loop's values.
+TEST_F(Screen, WidgetsDestroyedUnderTheScreenArePassedOver) {
+    ASSERT_NE(s.screen, nullptr);
+    ASSERT_TRUE(s.screen->scoreText && s.screen->roundsText && !s.screen->topNames.empty());
+    app.destroy(s.screen->scoreText->object());
+    app.destroy(s.screen->topNames[0]->object());
+    app.step(0.02);
+    EXPECT_FALSE(s.screen->scoreText);
+    EXPECT_FALSE(s.screen->topNames[0]);
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.ui->generatedNumberShown && s.ui->isBotBlock1stTimeShown; }));
+    EXPECT_EQ(s.screen->roundsText->text(), s.ui->numbersGenerationsText);
+    EXPECT_FALSE(s.screen->roundsText->text().empty());
+}
+
 TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     s.globals->isGameStarted = true;
     ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
