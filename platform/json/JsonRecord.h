@@ -3,7 +3,8 @@
 // defined), Result, ReadContext, the Codec template, the conversions' declarations and the
 // QB_JSON_RECORD macro. Record headers include this one; a source file that reads or writes a
 // record includes platform/json/Json.h, which holds the codecs, the document type and the text
-// reader and writer (a conversion used without it fails to compile or link, never misbehaves).
+// reader and writer. (A conversion called without Json.h fails to link unless another file of
+// the program builds the same one; include Json.h wherever one is called.)
 // The rules of records are at the top of Json.h.
 //
 // A codec written outside platform/json takes the document as a template parameter, so that
