@@ -56,7 +56,7 @@ void DemoPlayer::watchWindow(double now) {
     }
     if (!open || !tapPlanned_ || tapClicked_ || now < tapAt_) return;
     tapClicked_ = true;
-    for (auto* btn : ui->numBtnsList)
+    for (NumBtn* btn : ui->numBtnsList)
         if (btn && btn->Interactable() && btn->LabelText() == ui->generatedNumber) {
             clickAt(btn->object());
             tapFrame_ = app().frameCount();

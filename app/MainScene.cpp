@@ -14,6 +14,7 @@
 #include "content/UpdateDataParser.h"
 #include "lobby/LobbyManager.h"
 #include "lobby/ServerManager.h"
+#include "platform/runtime/Ref.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/FontLibrary.h"
 
@@ -33,13 +34,24 @@ void BuildGameScene(App& app, const LobbySceneOptions& lobby, MatchSceneOptions 
 void WireContentIntoLobby(App& app, const LobbySceneParts& parts) {
     // The lobby connects once the launch check's screen closes, and asks the store for the
     // content state and the selected campaign; the store's pipeline asks the lobby back.
+    // The hooks are the App's and outlive this scene: a reload wires them to the new lobby, and
+    // in a scene without one they find this one gone.
     auto& links = app.service<ContentLinks>();
     LobbyManager* lobby = parts.lobby;
-    links.connectToMasterServer = [lobby] {
-        lobby->ConnectToMasterServer();
-        lobby->startRoutine(lobby->ConnectToMasterIfNotConnected());
+    Ref<LobbyManager> kept = lobby;
+    App* owner = &app;
+    links.connectToMasterServer = [kept, owner] {
+        if (!kept) {
+            owner->log().error("connectToMasterServer: the lobby is gone");
+            return;
+        }
+        kept->ConnectToMasterServer();
+        kept->startRoutine(kept->ConnectToMasterIfNotConnected());
     };
-    links.showInternetConnectionCanvas = [lobby](bool show) { lobby->ShowHideInternetConnectionCanvas(show); };
+    links.showInternetConnectionCanvas = [kept, owner](bool show) {
+        if (kept) kept->ShowHideInternetConnectionCanvas(show);
+        else owner->log().error("showInternetConnectionCanvas: the lobby is gone");
+    };
     links.readQuestionData = [] {
         if (auto* loader = QuizLoader::Instance()) loader->startRoutine(loader->ReadQuestionDataFromJsonFiles());
     };

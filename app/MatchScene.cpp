@@ -544,7 +544,7 @@ void buildLooks(App& app, SceneObject& canvas, SceneObject& numbers, MatchSceneP
     screen.score = s.score;
     screen.globals = s.globals;
     screen.loader = s.loader;
-    screen.cells = s.cells;
+    screen.cells.assign(s.cells.begin(), s.cells.end());
 
     auto& background = stretched(app, "Background", canvas).object();
     panel(background, kNight);
@@ -615,7 +615,7 @@ MatchSceneParts FindMatchScene(App& app) {
     s.server = app.findComponent<ServerManager>(true);
     s.head = app.findComponent<RobotAnimCallback>(true);
     s.screen = app.findComponent<MatchScreen>(true);
-    if (s.screen) s.cells = s.screen->cells;
+    if (s.screen) s.cells.assign(s.screen->cells.begin(), s.screen->cells.end());
     return s;
 }
 

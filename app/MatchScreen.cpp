@@ -30,6 +30,9 @@ void show(SceneObject* o, bool on) {
     if (o && o->activeSelf() != on) o->setActive(on);
 }
 
+// A widget's own object; a widget that is gone has none.
+void show(Component* widget, bool on) { show(widget ? &widget->object() : nullptr, on); }
+
 void setColor(Image* image, Color c) {
     if (image && image->color() != c) image->setColor(c);
 }
@@ -86,8 +89,8 @@ void MatchScreen::refreshBoards() {
     setText(multiplierText, ui->fastPressMultiplierText);
     for (std::size_t k = 0; k < topNames.size() && k < topScores.size(); ++k) {
         const bool has = k < ui->botBlockRows.size();
-        show(&topNames[k]->object(), has);
-        show(&topScores[k]->object(), has);
+        show(topNames[k].get(), has);
+        show(topScores[k].get(), has);
         if (!has) continue;
         setText(topNames[k], ui->botBlockRows[k].playerName.value_or(""));
         setText(topScores[k], wholeNumber(ui->botBlockRows[k].playerScores));
@@ -127,9 +130,9 @@ void MatchScreen::refreshEnd() {
     const std::string own = quiz->userDetailsRef ? quiz->userDetailsRef->username.value_or("") : "";
     for (std::size_t k = 0; k < endRows.size(); ++k) {
         const bool has = k < ui->endBoardRows.size();
-        show(&endRows[k]->object(), has);
-        if (k < endNames.size()) show(&endNames[k]->object(), has);
-        if (k < endScores.size()) show(&endScores[k]->object(), has);
+        show(endRows[k].get(), has);
+        if (k < endNames.size()) show(endNames[k].get(), has);
+        if (k < endScores.size()) show(endScores[k].get(), has);
         if (!has) continue;
         const auto& row = ui->endBoardRows[k];
         setColor(endRows[k], row.playerName && *row.playerName == own ? rowOwn : rowNormal);

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Math.h"
+#include "platform/runtime/Ref.h"
 
 class GameMngr;
 class GameUIMngr;
@@ -28,50 +29,50 @@ class SceneObject;
 class MatchScreen : public Component {
 public:
     // The managers whose values are shown (scene references).
-    GameMngr* game = nullptr;
-    GameUIMngr* ui = nullptr;
-    QuizMngr* quiz = nullptr;
-    ScoreCtrl* score = nullptr;
-    Globals* globals = nullptr;
-    QuizLoader* loader = nullptr;
+    qb::Ref<GameMngr> game;
+    qb::Ref<GameUIMngr> ui;
+    qb::Ref<QuizMngr> quiz;
+    qb::Ref<ScoreCtrl> score;
+    qb::Ref<Globals> globals;
+    qb::Ref<QuizLoader> loader;
 
     // Header.
-    Label* userNameText = nullptr;
-    Label* roundsText = nullptr;
-    Label* scoreText = nullptr;
-    Label* playersText = nullptr;
+    qb::Ref<Label> userNameText;
+    qb::Ref<Label> roundsText;
+    qb::Ref<Label> scoreText;
+    qb::Ref<Label> playersText;
     // The robot head's number and the window timer.
-    Label* generatedNumberText = nullptr;
-    SceneObject* waitTimer = nullptr;
-    Image* waitTimerFill = nullptr;
-    Label* waitTimerText = nullptr;
+    qb::Ref<Label> generatedNumberText;
+    qb::Ref<SceneObject> waitTimer;
+    qb::Ref<Image> waitTimerFill;
+    qb::Ref<Label> waitTimerText;
     // The ticket: one backing panel per cell (child order of "Numbers"), one line per column.
-    std::vector<NumBtn*> cells;
-    std::vector<Image*> cellBacks;
-    std::vector<SceneObject*> columnLines;
+    std::vector<qb::Ref<NumBtn>> cells;
+    std::vector<qb::Ref<Image>> cellBacks;
+    std::vector<qb::Ref<SceneObject>> columnLines;
     // The bottom block and the other players' bingo line.
-    SceneObject* botBlock = nullptr;
-    std::vector<Label*> topNames;
-    std::vector<Label*> topScores;
-    SceneObject* bingoPopup = nullptr;
-    Label* multiplierText = nullptr;
-    Label* bingoPopupText = nullptr;
+    qb::Ref<SceneObject> botBlock;
+    std::vector<qb::Ref<Label>> topNames;
+    std::vector<qb::Ref<Label>> topScores;
+    qb::Ref<SceneObject> bingoPopup;
+    qb::Ref<Label> multiplierText;
+    qb::Ref<Label> bingoPopupText;
     // Panels over the ticket.
-    SceneObject* rulesPanel = nullptr;
-    Label* categoryNameText = nullptr;
-    SceneObject* bonusQuestionText = nullptr;
-    Image* questionTimerFill = nullptr;
-    std::vector<Button*> answerButtons;  // the quiz stage's buttons "0" to "3"
-    Label* resultText = nullptr;
-    SceneObject* starSheet = nullptr;
-    SceneObject* bingoAnimation = nullptr;
-    Label* bingoAnimationText = nullptr;
+    qb::Ref<SceneObject> rulesPanel;
+    qb::Ref<Label> categoryNameText;
+    qb::Ref<SceneObject> bonusQuestionText;
+    qb::Ref<Image> questionTimerFill;
+    std::vector<qb::Ref<Button>> answerButtons;  // the quiz stage's buttons "0" to "3"
+    qb::Ref<Label> resultText;
+    qb::Ref<SceneObject> starSheet;
+    qb::Ref<SceneObject> bingoAnimation;
+    qb::Ref<Label> bingoAnimationText;
     // The end board: rows 0 to 3, each with a name and a score label.
-    SceneObject* endBoard = nullptr;
-    std::vector<Image*> endRows;
-    std::vector<Label*> endNames;
-    std::vector<Label*> endScores;
-    Label* endSummaryText = nullptr;
+    qb::Ref<SceneObject> endBoard;
+    std::vector<qb::Ref<Image>> endRows;
+    std::vector<qb::Ref<Label>> endNames;
+    std::vector<qb::Ref<Label>> endScores;
+    qb::Ref<Label> endSummaryText;
 
     // Colours of the looks.
     Color answerNormal = Color::rgba8(232, 238, 255);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct Answer {
     std::optional<std::string> answer;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/AnswerTranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct AnswerUpdateData {
     std::optional<std::string> answer;  // in the campaign's default language

@@ -11,7 +11,7 @@
 #include "content/TextTipsUpdateData.h"
 #include "content/UIUpdateData.h"
 #include "content/VideoTipsUpdateData.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct CampaignData {
     int id = 0;

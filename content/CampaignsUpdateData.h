@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/CampaignData.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 namespace spdlog {
 class logger;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/NameTranslation.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct CategoryAPI {
     int id = 0;

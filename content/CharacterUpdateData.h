@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/CharacterTranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct CharacterUpdateData {
     std::optional<std::string> name;  // matched with the name of a question's category

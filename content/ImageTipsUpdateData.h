@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/ImageTipsTranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct ImageTipsUpdateData {
     std::optional<std::string> name;

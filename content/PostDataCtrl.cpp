@@ -13,6 +13,7 @@
 #include "lobby/ServerManager.h"
 #include "match/GameMngr.h"
 #include "match/QuizMngr.h"
+#include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/storage/Files.h"

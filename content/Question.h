@@ -7,7 +7,7 @@
 
 #include "content/Answer.h"
 #include "content/RuntimeRef.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 namespace qb {
 class AudioClip;

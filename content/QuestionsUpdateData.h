@@ -7,7 +7,7 @@
 #include "content/AnswerUpdateData.h"
 #include "content/CategoryAPI.h"
 #include "content/QuestionTranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct QuestionsUpdateData {
     int id = 0;

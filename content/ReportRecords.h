@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/ordered_map.hpp>
+
 #include "match/StatisticsAnswer.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct UserScoreData {
     std::optional<std::string> userName;

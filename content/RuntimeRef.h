@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 template <class T>
 struct RuntimeRef {
@@ -21,7 +21,8 @@ namespace qb::json {
 template <class T>
 struct Codec<RuntimeRef<T>> {
     static constexpr bool readsNull = true;
-    static void write(Json& out, const RuntimeRef<T>&) { out = nullptr; }
-    static bool read(const Json&, RuntimeRef<T>&, ReadContext&) { return true; }
+    // The document is a template parameter: this header builds without its definition.
+    template <class J> static void write(J& out, const RuntimeRef<T>&) { out = nullptr; }
+    template <class J> static bool read(const J&, RuntimeRef<T>&, ReadContext&) { return true; }
 };
 }  // namespace qb::json

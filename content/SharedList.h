@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 template <class T>
 using SharedList = std::shared_ptr<std::vector<T>>;
@@ -15,14 +15,15 @@ SharedList<T> makeSharedList() {
     return std::make_shared<std::vector<T>>();
 }
 
+// The document is a template parameter: this header builds without its definition.
 namespace qb::json {
 template <class T>
 struct Codec<std::shared_ptr<std::vector<T>>> {
-    static void write(Json& out, const std::shared_ptr<std::vector<T>>& v) {
+    template <class J> static void write(J& out, const std::shared_ptr<std::vector<T>>& v) {
         if (v) qb::json::write(out, *v);
-        else out = Json::array();
+        else out = J::array();
     }
-    static bool read(const Json& in, std::shared_ptr<std::vector<T>>& out, ReadContext& cx) {
+    template <class J> static bool read(const J& in, std::shared_ptr<std::vector<T>>& out, ReadContext& cx) {
         auto list = std::make_shared<std::vector<T>>();
         if (!Codec<std::vector<T>>::read(in, *list, cx)) return false;
         out = std::move(list);

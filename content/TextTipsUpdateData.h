@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/TextTipsTranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct TextTipsUpdateData {
     std::optional<std::string> text;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct UIInterfaceText {
     std::vector<std::optional<std::string>> textContent;

@@ -4,6 +4,7 @@
 
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
+#include "platform/json/Json.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/storage/Files.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/UITranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct UIUpdateData {
     std::optional<std::string> identifier;

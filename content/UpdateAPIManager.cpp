@@ -11,6 +11,7 @@
 #include "content/QuizLoader.h"
 #include "content/UITextHolder.h"
 #include "content/UpdateDataParser.h"
+#include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/rx/WorkerThreads.h"

@@ -8,6 +8,7 @@
 #include "content/ServerRequests.h"
 #include "content/UITextHolder.h"
 #include "content/UpdateAPIManager.h"
+#include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/App.h"

@@ -11,7 +11,7 @@
 #include "content/SavedCategory.h"
 #include "content/SharedList.h"
 #include "match/StatisticsAnswer.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 namespace spdlog {
 class logger;

@@ -7,7 +7,7 @@
 
 #include "content/SavedCategory.h"
 #include "match/StatisticsAnswer.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct UserCatgryQuestAnsListData {
     std::optional<std::string> username;

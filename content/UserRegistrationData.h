@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 namespace spdlog {
 class logger;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct VideoTipsTranslations {
     std::optional<std::string> language;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/VideoTipsTranslations.h"
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct VideoTipsUpdateData {
     std::optional<std::string> name;

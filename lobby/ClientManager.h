@@ -13,6 +13,7 @@
 #include "match/RXMsg.h"
 #include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class NetView;
@@ -25,14 +26,14 @@ public:
     static ClientManager* Instance();
     static constexpr int kViewId = 4;  // the networked view on this object, on every device
 
-    qb::NetView* serverRpcView = nullptr;  // the view on ServerManager's object
-    qb::SceneObject* registrationCanvasGO = nullptr;
-    qb::SceneObject* mainGameManagersHolder = nullptr;
-    qb::SceneObject* mainGameCanvas = nullptr;
+    qb::Ref<qb::NetView> serverRpcView;  // the view on ServerManager's object
+    qb::Ref<qb::SceneObject> registrationCanvasGO;
+    qb::Ref<qb::SceneObject> mainGameManagersHolder;
+    qb::Ref<qb::SceneObject> mainGameCanvas;
 
     // The countdown side.
     int playersWaitTimeInRoom = 90;
-    qb::SceneObject* askStartGameGO = nullptr;
+    qb::Ref<qb::SceneObject> askStartGameGO;
     bool m_IsGameStarted = false;  // set when the master's "LoadGameData" arrives
 
     // Held without being filled.

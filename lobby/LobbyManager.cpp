@@ -469,13 +469,13 @@ void LobbyManager::CheckForStartBtnActivate() {
     // A started room is closed: its start must not be sent twice.
     const auto* room = client().room();
     const bool on = client().isConnected() && room && room->isOpen();
-    for (auto* b : startGameBtn)
+    for (qb::Button* b : startGameBtn)
         if (b) b->setInteractable(on);
 }
 
 void LobbyManager::CheckForMasterClient() {
     const bool master = client().isMasterClient();
-    for (auto* b : startGameBtn)
+    for (qb::Button* b : startGameBtn)
         if (b) b->object().setActive(master);
     UpdateListOfPlayers();
 }
@@ -483,7 +483,7 @@ void LobbyManager::CheckForMasterClient() {
 void LobbyManager::StartGamePlay() {
     client().setRoomOpen(false);
     MessageBus::Publish(app(), std::make_shared<RXMsg>(MSG_ID::CC_LOAD_MAIN_GAME));
-    for (auto* b : startGameBtn)
+    for (qb::Button* b : startGameBtn)
         if (b) b->setInteractable(false);
 }
 

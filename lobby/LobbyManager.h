@@ -17,6 +17,7 @@
 #include "platform/realtime/RoomListener.h"
 #include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class Button;
@@ -51,32 +52,32 @@ public:
     std::function<int()> campaignID;
 
     // The sign-up form.
-    qb::InputField* playerNameInput = nullptr;
-    qb::InputField* emailInput = nullptr;
-    qb::InputField* divisionInput = nullptr;
-    qb::SceneObject* gdprHolder = nullptr;
-    qb::SceneObject* regInputFieldHolder = nullptr;
-    qb::Button* createRoomBtn = nullptr;
-    qb::SceneObject* apiSettingBtn = nullptr;
-    qb::SceneObject* invalidTxt = nullptr;
-    qb::SceneObject* noInternetPanel = nullptr;
-    qb::SceneObject* dataMissingAlert = nullptr;
-    qb::SceneObject* registrationDataFillPopup = nullptr;
+    qb::Ref<qb::InputField> playerNameInput;
+    qb::Ref<qb::InputField> emailInput;
+    qb::Ref<qb::InputField> divisionInput;
+    qb::Ref<qb::SceneObject> gdprHolder;
+    qb::Ref<qb::SceneObject> regInputFieldHolder;
+    qb::Ref<qb::Button> createRoomBtn;
+    qb::Ref<qb::SceneObject> apiSettingBtn;
+    qb::Ref<qb::SceneObject> invalidTxt;
+    qb::Ref<qb::SceneObject> noInternetPanel;
+    qb::Ref<qb::SceneObject> dataMissingAlert;
+    qb::Ref<qb::SceneObject> registrationDataFillPopup;
     std::optional<std::string> m_PlayerName, m_PlayerEmail, m_PlayerAge, m_PlayerDivision;
     bool regBtnPressed = false;
 
     // The rooms.
-    qb::SceneObject* waitingForConnection = nullptr;
-    qb::SceneObject* createJoinRoomScreen = nullptr;
-    qb::SceneObject* playersListScreen = nullptr;
-    qb::SceneObject* roomConnectionLostPopup = nullptr;
-    std::vector<qb::Button*> startGameBtn;
-    qb::SceneObject* playerNamesGridObj = nullptr;
-    qb::SceneObject* nameBlockTemplate = nullptr;
-    qb::SceneObject* warningForUsersFull = nullptr;
-    qb::SceneObject* errorRoomJoiningMsg = nullptr;
-    qb::SceneObject* disconnectedPopup = nullptr;
-    qb::SceneObject* headsetExperienceNotePopupGO = nullptr;
+    qb::Ref<qb::SceneObject> waitingForConnection;
+    qb::Ref<qb::SceneObject> createJoinRoomScreen;
+    qb::Ref<qb::SceneObject> playersListScreen;
+    qb::Ref<qb::SceneObject> roomConnectionLostPopup;
+    std::vector<qb::Ref<qb::Button>> startGameBtn;
+    qb::Ref<qb::SceneObject> playerNamesGridObj;
+    qb::Ref<qb::SceneObject> nameBlockTemplate;
+    qb::Ref<qb::SceneObject> warningForUsersFull;
+    qb::Ref<qb::SceneObject> errorRoomJoiningMsg;
+    qb::Ref<qb::SceneObject> disconnectedPopup;
+    qb::Ref<qb::SceneObject> headsetExperienceNotePopupGO;
     std::vector<qb::RoomInfo> currentRoomsList;
     std::string m_CreatedRoomName;
     bool connectedOnce = false;

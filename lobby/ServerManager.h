@@ -16,6 +16,7 @@
 #include "lobby/LeftoverRecords.h"
 #include "platform/realtime/RoomTypes.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class NetView;
@@ -27,7 +28,7 @@ public:
     static ServerManager* Instance();
     static constexpr int kViewId = 5;  // the networked view on this object, on every device
 
-    qb::NetView* clientRpcView = nullptr;  // the view on ClientManager's object
+    qb::Ref<qb::NetView> clientRpcView;  // the view on ClientManager's object
     // Every player's latest progress as received, one entry per (username, userEmail).
     std::vector<std::shared_ptr<User>> AllUsersDataList;
     std::shared_ptr<std::vector<Players>> playersList = std::make_shared<std::vector<Players>>();

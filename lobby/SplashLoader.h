@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class SceneObject;
@@ -14,8 +15,8 @@ class SceneObject;
 
 class SplashLoader : public qb::Component {
 public:
-    qb::SceneObject* splashCanvas = nullptr;
-    qb::SceneObject* registrationCanvas = nullptr;
+    qb::Ref<qb::SceneObject> splashCanvas;
+    qb::Ref<qb::SceneObject> registrationCanvas;
     float splashActiveDelay = 4.0f;
 
     // Bound to the mode buttons: stores `mode` in "SelectedMode" and opens its screen.

@@ -7,6 +7,7 @@
 // Error policy: none; a missing label only shows nothing.
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class Label;
@@ -16,7 +17,7 @@ class Timer : public qb::Component {
 public:
     static Timer* Instance();
 
-    qb::Label* timerText = nullptr;
+    qb::Ref<qb::Label> timerText;
     int _countdownTime = 90;
     bool startTimerAtBeginning = false;
     // Seconds left of the running countdown; 1 while idle after a finish (and before any start).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class VideoPlayer;
@@ -13,7 +14,7 @@ class VideoPlayer;
 
 class CheckUpdateVideo : public qb::Component {
 public:
-    qb::VideoPlayer* thisMediaPlayer = nullptr;  // when not set, the player on this object
+    qb::Ref<qb::VideoPlayer> thisMediaPlayer;  // when not set, the player on this object
     std::string nameOfVideo = "/backgroundVideo.mp4";
     bool isTutorialVideo = false;
     bool endVideoOnce = true;  // the end has not been reported since the last enable

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct CollectedNumsMsg {
     std::optional<std::string> userName;          // the player's sign-up name

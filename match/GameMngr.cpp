@@ -290,7 +290,7 @@ void GameMngr::SetCellAsCollected(bool isCorrect) { SetCellAsCollected(curRanNum
 
 void GameMngr::SetCellAsCollected(int numInCell, bool isCorrect) {
     if (auto* ui = GameUIMngr::Instance())
-        for (auto* btn : ui->numBtnsList)
+        for (NumBtn* btn : ui->numBtnsList)
             if (btn && btn->buttonNum == numInCell) {
                 btn->SetAsCollected(isCorrect);
                 break;

@@ -121,10 +121,10 @@ int GameUIMngr::QuantityUiNumberOnTicket() {
 }
 
 int GameUIMngr::GetColumnIdByCellTransform(const qb::SceneObject* cell) {
-    const std::vector<qb::SceneObject*>* lists[] = {&cellsColumnTList_1, &cellsColumnTList_2, &cellsColumnTList_3,
-                                                    &cellsColumnTList_4};
+    const std::vector<qb::Ref<qb::SceneObject>>* lists[] = {&cellsColumnTList_1, &cellsColumnTList_2,
+                                                            &cellsColumnTList_3, &cellsColumnTList_4};
     for (int i = 0; i < 4; ++i)
-        if (std::find(lists[i]->begin(), lists[i]->end(), cell) != lists[i]->end()) return i;
+        if (std::any_of(lists[i]->begin(), lists[i]->end(), [&](const auto& c) { return c.is(cell); })) return i;
     app().log().error("!!!! Didn't find needed number cell transform");
     return -1;
 }
@@ -299,14 +299,14 @@ void GameUIMngr::BlinkImage(qb::Image& image, float duration, int loopsNum) {
 }
 
 void GameUIMngr::BlinkColumn(int columnID, float duration, int loopsNum) {
-    const std::vector<qb::SceneObject*>* lists[] = {&cellsColumnTList_1, &cellsColumnTList_2, &cellsColumnTList_3,
-                                                    &cellsColumnTList_4};
+    const std::vector<qb::Ref<qb::SceneObject>>* lists[] = {&cellsColumnTList_1, &cellsColumnTList_2,
+                                                            &cellsColumnTList_3, &cellsColumnTList_4};
     if (columnID < 0 || columnID > 3) {
         app().log().error("BlinkColumn() can't find needed cellsColumnTList");
         return;
     }
     killScorePop();
-    for (auto* cell : *lists[columnID]) {
+    for (qb::SceneObject* cell : *lists[columnID]) {
         if (!cell) continue;
         auto* text = cell->findChild("Text");
         auto* btn = cell->get<NumBtn>();

@@ -20,7 +20,7 @@
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Math.h"
-
+#include "platform/runtime/Ref.h"
 #include "platform/tween/TweenHandle.h"
 
 namespace qb {
@@ -40,27 +40,27 @@ public:
     static GameUIMngr* Instance();
 
     // Scene references.
-    qb::SceneObject* numbersParentT = nullptr;  // found by the name "Numbers" when not set
-    std::vector<qb::SceneObject*> cellsColumnTList_1;
-    std::vector<qb::SceneObject*> cellsColumnTList_2;
-    std::vector<qb::SceneObject*> cellsColumnTList_3;
-    std::vector<qb::SceneObject*> cellsColumnTList_4;
-    qb::Animator* robotHeadRotAnimator = nullptr;  // with the boolean parameter "RotateHead"
-    qb::RectTransform* botDataBlockRectT = nullptr;  // the bottom block, moved up and down
-    qb::SceneObject* waitToFindNumberTimerGO = nullptr;  // holds "FilledTimerBg/FilledTimerImg"
-    qb::SceneObject* totalUserScoreTextT = nullptr;      // the score label's object (its pop)
-    qb::RectTransform* fastPressMultiplierTextT = nullptr;  // in a frame placed like the ticket
-    std::vector<qb::SceneObject*> lineCollectedColumnImgGOArr;
-    qb::AudioSource* audioSource = nullptr;  // the object's own source when not set
+    qb::Ref<qb::SceneObject> numbersParentT;  // found by the name "Numbers" when not set
+    std::vector<qb::Ref<qb::SceneObject>> cellsColumnTList_1;
+    std::vector<qb::Ref<qb::SceneObject>> cellsColumnTList_2;
+    std::vector<qb::Ref<qb::SceneObject>> cellsColumnTList_3;
+    std::vector<qb::Ref<qb::SceneObject>> cellsColumnTList_4;
+    qb::Ref<qb::Animator> robotHeadRotAnimator;  // with the boolean parameter "RotateHead"
+    qb::Ref<qb::RectTransform> botDataBlockRectT;  // the bottom block, moved up and down
+    qb::Ref<qb::SceneObject> waitToFindNumberTimerGO;  // holds "FilledTimerBg/FilledTimerImg"
+    qb::Ref<qb::SceneObject> totalUserScoreTextT;      // the score label's object (its pop)
+    qb::Ref<qb::RectTransform> fastPressMultiplierTextT;  // in a frame placed like the ticket
+    std::vector<qb::Ref<qb::SceneObject>> lineCollectedColumnImgGOArr;
+    qb::Ref<qb::AudioSource> audioSource;  // the object's own source when not set
     std::shared_ptr<qb::AudioClip> countdownSound, btnSound, headRotSound, clockTickSound, failToSelectNumSound,
         notifictnSound, collectColumnSound, gameWinSound;
 
-    qb::Image* waitToFindNumberTimerImg = nullptr;  // found at start
+    qb::Ref<qb::Image> waitToFindNumberTimerImg;  // found at start
     qb::Color waitToFindNumberTimerInitColor{};
     bool isWaitToFindNumberTimerCounting = false;
     bool isMultiplierSelected = false;  // the drawn number was tapped in this roll
 
-    std::vector<NumBtn*> numBtnsList;  // the filled cells, in fill order
+    std::vector<qb::Ref<NumBtn>> numBtnsList;  // the filled cells, in fill order
     std::string generatedNumber;       // the current roll's number as text
     bool quitOnce = true;              // leaving has not been started yet
     bool isMiximized = false;

@@ -1,6 +1,6 @@
 #pragma once
 // A drawn number as it travels between peers.
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct GeneratedRandNumMsg {
     int ranNum = 0;                // 1 to the cell count

@@ -7,6 +7,7 @@
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Math.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class Button;
@@ -48,8 +49,8 @@ protected:
     void onStart() override;
 
 private:
-    qb::Button* mButton_ = nullptr;
-    qb::Image* image_ = nullptr;
-    qb::Label* myNumText_ = nullptr;
-    qb::SceneObject* selectionCircleT_ = nullptr;
+    qb::Ref<qb::Button> mButton_;
+    qb::Ref<qb::Image> image_;
+    qb::Ref<qb::Label> myNumText_;
+    qb::Ref<qb::SceneObject> selectionCircleT_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class AudioClip;
@@ -18,13 +19,13 @@ class PrototypeCtrl : public qb::Component {
 public:
     static PrototypeCtrl* Instance();
 
-    qb::SceneObject* numbersParentT = nullptr;
+    qb::Ref<qb::SceneObject> numbersParentT;
     std::vector<int> ranNumbers;
     std::vector<int> emptyCells;
     float duplicateNumChance = 0.3f;
     // Run after every fill.
     static inline qb::StaticEvent<struct RefillCellsTag> OnRefillCells;
-    qb::AudioSource* audioSource = nullptr;
+    qb::Ref<qb::AudioSource> audioSource;
     std::shared_ptr<qb::AudioClip> btnSound;
     int numOfEnptyCells = 8;
 

@@ -1,6 +1,6 @@
 #pragma once
 // A round's question selector: the category every client asks its own question from.
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct QuestionRecvFormat {
     int questID = 0;       // a question index drawn by the master; no receiver reads it

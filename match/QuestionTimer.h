@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class Label;
@@ -14,7 +15,7 @@ class Label;
 class QuestionTimer : public qb::Component {
 public:
     float questionTimeLeft = 20;             // seconds left
-    qb::Label* questionTimerText = nullptr;  // scene: the label that shows the time
+    qb::Ref<qb::Label> questionTimerText;  // scene: the label that shows the time
     bool stopQuestionTimer = true;           // true while a step runs or while stopped
     float totalQuestionTime = 20;            // scene: a question's answer time, whole seconds
 

@@ -134,7 +134,7 @@ void QuizMngr::SetProgressCatgryImages() {
 void QuizMngr::SetProgressCatgryImages(const CategoryTextureHolder& pictures) {
     const auto n = pictures.catgryScanTextureList.size();
     for (std::size_t i = 0; i < catgryProgressImages.size(); ++i) {
-        auto* slot = catgryProgressImages[i];
+        qb::SceneObject* slot = catgryProgressImages[i];
         if (!slot) continue;
         if (i >= n) {
             slot->setActive(false);
@@ -155,7 +155,7 @@ void QuizMngr::SetProgressCatgryImages(const CategoryTextureHolder& pictures) {
 
 void QuizMngr::UpdateProgressCatgryCount(int slot, int count) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= catgryProgressImages.size()) return;
-    if (auto* o = catgryProgressImages[static_cast<std::size_t>(slot)]) setChildText(*o, "questCounterTxt", std::to_string(count));
+    if (qb::SceneObject* o = catgryProgressImages[static_cast<std::size_t>(slot)]) setChildText(*o, "questCounterTxt", std::to_string(count));
 }
 
 void QuizMngr::SetUserStatsAtStart(const RXPayload& data) {
@@ -260,7 +260,7 @@ void QuizMngr::ShowQuestion(const QuestionRecvFormat& selector) {
 
     const int n = offeredAnswers(q);
     for (std::size_t b = 0; b < answerBtnList.size(); ++b) {
-        auto* btn = answerBtnList[b];
+        qb::SceneObject* btn = answerBtnList[b];
         if (!btn) continue;
         if (static_cast<int>(b) < n) {
             setButton(*btn, true, true);
@@ -335,7 +335,7 @@ void QuizMngr::AssignAnswersAtOnce(const Question& q) {
 qb::Routine QuizMngr::ShowAnswersWithDelay(Question q) {
     co_await qb::endOfFrame();
     EnableDisableAnswerBtns(false);
-    for (auto* btn : answerBtnList)
+    for (qb::SceneObject* btn : answerBtnList)
         if (btn) setChildText(*btn, "AnswerText", "");
     co_await AssignAnswersTyping(std::move(q));
 }
@@ -384,14 +384,14 @@ qb::Routine QuizMngr::TyperText(qb::Label* label, std::string text, float delay)
 }
 
 void QuizMngr::EnableDisableAnswerBtns(bool on) {
-    for (auto* btn : answerBtnList)
+    for (qb::SceneObject* btn : answerBtnList)
         if (btn) setButton(*btn, on);
 }
 
 void QuizMngr::ShuffleRandomAnswerButtons() {
     shuffleByUuid(answerBtnList, app().random());
     activeAnswerBtns.clear();
-    for (auto* btn : answerBtnList)
+    for (qb::SceneObject* btn : answerBtnList)
         if (btn && btn->activeSelf()) activeAnswerBtns.push_back(btn);
     for (std::size_t i = 0; i < activeAnswerBtns.size(); ++i) {
         activeAnswerBtns[i]->setSiblingIndex(static_cast<int>(i));
@@ -400,11 +400,11 @@ void QuizMngr::ShuffleRandomAnswerButtons() {
 }
 
 void QuizMngr::ResetShuffledAnswerBtns() {
-    for (auto* btn : answerBtnList)
+    for (qb::SceneObject* btn : answerBtnList)
         if (btn) btn->setActive(true);
     // By name, so that each move leaves the ones placed before it where they are.
     for (int at = 0; at < 4; ++at)
-        for (auto* btn : answerBtnList)
+        for (qb::SceneObject* btn : answerBtnList)
             if (btn && btn->name() == std::to_string(at)) {
                 btn->setSiblingIndex(at);
                 setChildText(*btn, "ImgCircleText", kLetters[at]);
@@ -415,10 +415,10 @@ void QuizMngr::CheckAnswerTextSize() { sizePass_ = startRoutine(_CheckAnswerText
 
 qb::Routine QuizMngr::_CheckAnswerTextSize() {
     answersBtnsTextsList.clear();
-    for (auto* btn : answerBtnList)
+    for (qb::SceneObject* btn : answerBtnList)
         if (btn)
             if (auto* label = childLabel(*btn, "AnswerText")) answersBtnsTextsList.push_back(label);
-    const std::vector<qb::Label*> labels = answersBtnsTextsList;
+    const std::vector<qb::Label*> labels(answersBtnsTextsList.begin(), answersBtnsTextsList.end());
     if (labels.empty()) co_return;
     auto ready = [first = labels.front()] { return first->fontSizeUsed() >= 1; };
     if (!ready()) co_await qb::waitUntil(ready);
@@ -503,7 +503,7 @@ void QuizMngr::SelectAnswer(qb::SceneObject* button) {
 
 void QuizMngr::ShowCorrectAnswer() {
     if (!shown_) return;
-    for (auto* btn : answerBtnList) {
+    for (qb::SceneObject* btn : answerBtnList) {
         if (!btn) continue;
         auto* label = childLabel(*btn, "AnswerText");
         if (!label || !isCorrectText(*shown_, label->text())) continue;
@@ -602,7 +602,7 @@ void QuizMngr::CloseAllQuizProcesses() {
     isAllProcessDone = true;
     ActivateQuizCanvas(false);
     for (std::size_t i = 0; i < answerBtnList.size(); ++i) {
-        auto* btn = answerBtnList[i];
+        qb::SceneObject* btn = answerBtnList[i];
         if (!btn) continue;
         btn->setActive(true);
         setButton(*btn, false, true);

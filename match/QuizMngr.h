@@ -24,6 +24,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Ref.h"
 
 class CheckUpdateVideo;
 class QuestionTimer;
@@ -42,10 +43,10 @@ public:
     static QuizMngr* Instance();
 
     // Scene references.
-    qb::SceneObject* quizCanvas = nullptr;            // the question screen
-    std::vector<qb::SceneObject*> answerBtnList;      // the answer buttons; reordered while typing
-    std::vector<qb::SceneObject*> activeAnswerBtns;
-    QuestionTimer* timerRef = nullptr;
+    qb::Ref<qb::SceneObject> quizCanvas;            // the question screen
+    std::vector<qb::Ref<qb::SceneObject>> answerBtnList;      // the answer buttons; reordered while typing
+    std::vector<qb::Ref<qb::SceneObject>> activeAnswerBtns;
+    qb::Ref<QuestionTimer> timerRef;
 
     std::shared_ptr<User> userDetailsRef = std::make_shared<User>();  // the local player's record
     int randPickedQuestionNum = 0;      // position of the question in currentCategoryQuestionList
@@ -54,16 +55,16 @@ public:
     std::shared_ptr<QuestionRecvFormat> recvQuestDetails = std::make_shared<QuestionRecvFormat>();
     std::vector<Question> currentCategoryQuestionList;
 
-    std::vector<qb::SceneObject*> catgryProgressImages;  // scene: slots with "characterImg" and "questCounterTxt"
-    qb::Label* questTxtBox = nullptr;
+    std::vector<qb::Ref<qb::SceneObject>> catgryProgressImages;  // scene: slots with "characterImg" and "questCounterTxt"
+    qb::Ref<qb::Label> questTxtBox;
     SpritePtr answerbtnHighlightedSprite;
     SpritePtr correctAnswerHighlightedSprite;
     SpritePtr wrongAnswerHighlightedSprite;
     SpritePtr defaultQuestionSprite;
     std::vector<SpritePtr> answerbtnNormalSprite;  // one per position in answerBtnList
-    qb::Image* questionImage = nullptr;
-    qb::SceneObject* quizVideoViewer = nullptr;
-    CheckUpdateVideo* _quizMediaPlayer = nullptr;
+    qb::Ref<qb::Image> questionImage;
+    qb::Ref<qb::SceneObject> quizVideoViewer;
+    qb::Ref<CheckUpdateVideo> _quizMediaPlayer;
 
     bool answerBtnPressed = false;  // an answer was given (tap or time-out) in this question
     bool isAllProcessDone = true;   // false from a tap to the close
@@ -76,17 +77,17 @@ public:
 
     int numOfAskedQuestions = 0;  // closed question stages
     int catIDForCatHolderRef = 0;
-    qb::SceneObject* answerButtonHolder = nullptr;  // scene: its children are the buttons, in display order
+    qb::Ref<qb::SceneObject> answerButtonHolder;  // scene: its children are the buttons, in display order
     float totalAnswerLength = 0;                    // UTF-16 units of the current answers
     float ansTypeSpeed = 0;                         // seconds per typed character
     std::vector<Answer> myAnswers;                  // the answers in typing order
     bool ansResultStatus = false;
-    qb::SceneObject* answerBtnObjTemp = nullptr;  // the tapped button
+    qb::Ref<qb::SceneObject> answerBtnObjTemp;  // the tapped button
     float _delay = 2;
     float countToNextAdsShow = 5;
     bool enlargeSprite = false;
     int dummyCategoryId = 1;
-    std::vector<qb::Label*> answersBtnsTextsList;
+    std::vector<qb::Ref<qb::Label>> answersBtnsTextsList;
 
     void SetCatgrySavingDataList();
     void UpdateUserCatgryData();

@@ -1,6 +1,7 @@
 #pragma once
 // Sits on the robot head: the end of each roll clip reports ON_FINISH_HEAD_ROT on the bus.
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class Animator;
@@ -10,7 +11,7 @@ class RobotAnimCallback : public qb::Component {
 public:
     static RobotAnimCallback* Instance();
 
-    qb::Animator* myAnimator = nullptr;  // the head's animator (scene data)
+    qb::Ref<qb::Animator> myAnimator;  // the head's animator (scene data)
 
     // The event at the end of the roll clip.
     void FinishHeadRotation();

@@ -13,7 +13,7 @@ constexpr const char* kCanPlayKey = "CanPlayBG";
 }  // namespace
 
 SFXManager::AudioSourcesToMuteOnVoiceChat::AudioSourcesToMuteOnVoiceChat(qb::AudioSource* source, float volume)
-    : audioSource(source), initVolume(volume), life(source ? source->lifeToken() : nullptr) {}
+    : audioSource(source), initVolume(volume) {}
 
 SFXManager* SFXManager::Instance() { return qb::instanceOf<SFXManager>(); }
 
@@ -104,7 +104,7 @@ void SFXManager::BgMusicAudioSourceActivationBtn() {
 
 void SFXManager::EnableBgMusicAudioSource(int state) {
     if (bgAudioSource) bgAudioSource->setEnabled(state == 1);
-    for (auto* button : {bgMusicChangeBtn_Ingame, bgMusicChangeBtn_Registratn})
+    for (qb::Image* button : {bgMusicChangeBtn_Ingame.get(), bgMusicChangeBtn_Registratn.get()})
         if (button) button->setSprite(state == 1 ? musicOnSprite : musicOffSprite);
 }
 
@@ -118,5 +118,5 @@ void SFXManager::ChangeBackgroundMusicOnOff(bool state) {
     if (bgAudioSource) bgAudioSource->setMute(!state);
     if (voicesAudioSource) voicesAudioSource->setMute(!state);
     for (auto& entry : audioSourcesToMuteOnVoiceChat)
-        if (entry.alive()) entry.audioSource->setVolume(state ? entry.initVolume : entry.initVolume * 0.2f);
+        if (entry.audioSource) entry.audioSource->setVolume(state ? entry.initVolume : entry.initVolume * 0.2f);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class AudioClip;
@@ -34,11 +35,8 @@ public:
 
     struct AudioSourcesToMuteOnVoiceChat {
         AudioSourcesToMuteOnVoiceChat(qb::AudioSource* source, float volume);
-        qb::AudioSource* audioSource = nullptr;
+        qb::Ref<qb::AudioSource> audioSource;  // a source destroyed since it was recorded reads null
         float initVolume = 1;
-        // A source destroyed since it was recorded is passed over.
-        bool alive() const { return audioSource && life && *life; }
-        std::shared_ptr<const bool> life;
     };
 
     static SFXManager* Instance();
@@ -52,13 +50,13 @@ public:
     std::shared_ptr<qb::AudioClip> correctAnsSFX;
     std::shared_ptr<qb::AudioClip> defaultBtnSFX;
     std::shared_ptr<qb::AudioClip> registerBtnSFX;
-    qb::AudioSource* bgAudioSource = nullptr;      // the music channel
-    qb::AudioSource* voicesAudioSource = nullptr;  // the spoken comments' channel
-    qb::AudioSource* btnsAudioSource = nullptr;    // the effects channel
+    qb::Ref<qb::AudioSource> bgAudioSource;      // the music channel
+    qb::Ref<qb::AudioSource> voicesAudioSource;  // the spoken comments' channel
+    qb::Ref<qb::AudioSource> btnsAudioSource;    // the effects channel
     std::vector<AudioSourcesToMuteOnVoiceChat> audioSourcesToMuteOnVoiceChat;
     int curBgMusicState = 1;  // the music switch: 1 on, 0 off
-    qb::Image* bgMusicChangeBtn_Ingame = nullptr;
-    qb::Image* bgMusicChangeBtn_Registratn = nullptr;
+    qb::Ref<qb::Image> bgMusicChangeBtn_Ingame;
+    qb::Ref<qb::Image> bgMusicChangeBtn_Registratn;
     std::shared_ptr<qb::Sprite> musicOnSprite;
     std::shared_ptr<qb::Sprite> musicOffSprite;
 

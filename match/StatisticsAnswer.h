@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/json/Json.h"
+#include "platform/json/JsonRecord.h"
 
 struct StatisticsAnswer {
     int questIndex = 0;   // position in the loaded question list; -1 when the question is not there

@@ -4,6 +4,7 @@
 // tutorial's sound. It answers REQUEST_TO_PLAY_TUTORIAL_VIDEO_ON_CLIENT on the bus from start.
 // Every scene field may be absent; what is missing is left alone. Nothing here fails.
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class SceneObject;
@@ -12,15 +13,15 @@ class VideoPlayer;
 
 class TutorialMngr : public qb::Component {
 public:
-    qb::VideoPlayer* defaultRegMediaPlayer = nullptr;
-    qb::VideoPlayer* defaultLeaderboardMediaPlayer = nullptr;
-    qb::VideoPlayer* tutorialMediaPlayer = nullptr;
-    qb::SceneObject* tutorialVideoHolder = nullptr;
-    qb::SceneObject* gameTutorialVideo = nullptr;
-    qb::SceneObject* mediaGUIObj = nullptr;
-    qb::SceneObject* roundTutorialVideo = nullptr;
-    qb::SceneObject* volumeMuteBtn = nullptr;
-    qb::SceneObject* volumeUnmuteBtn = nullptr;
+    qb::Ref<qb::VideoPlayer> defaultRegMediaPlayer;
+    qb::Ref<qb::VideoPlayer> defaultLeaderboardMediaPlayer;
+    qb::Ref<qb::VideoPlayer> tutorialMediaPlayer;
+    qb::Ref<qb::SceneObject> tutorialVideoHolder;
+    qb::Ref<qb::SceneObject> gameTutorialVideo;
+    qb::Ref<qb::SceneObject> mediaGUIObj;
+    qb::Ref<qb::SceneObject> roundTutorialVideo;
+    qb::Ref<qb::SceneObject> volumeMuteBtn;
+    qb::Ref<qb::SceneObject> volumeUnmuteBtn;
 
     qb::Routine ShowVideoTutorial();
     void ShowVideoRoundTutorial();

@@ -61,7 +61,7 @@ qb::Routine VoicesCtrl::startUp() {
 }
 
 void VoicesCtrl::onDestroy() {
-    if (holderObject_ && holderLife_ && *holderLife_) app().destroy(*holderObject_);
+    if (holderObject_) app().destroy(*holderObject_);
     holderObject_ = nullptr;
     voicesAssetBundle.reset();
 }
@@ -179,7 +179,7 @@ qb::Routine VoicesCtrl::_LoadAssedBundleFromLocalStorage(std::string path) {
     voicesAssetBundle = bundle;
     co_await qb::nextFrame();  // the holder comes as a request that ends in a later frame
 
-    if (holderObject_ && holderLife_ && *holderLife_) app().destroy(*holderObject_);
+    if (holderObject_) app().destroy(*holderObject_);
     holderObject_ = nullptr;
     co_await qb::waitSeconds(0.1);
     if (bundle->objectName() != kHolderName) {
@@ -190,7 +190,6 @@ qb::Routine VoicesCtrl::_LoadAssedBundleFromLocalStorage(std::string path) {
     auto& holder = holderObject.add<VoicesHolder>();
     holder.Fill(*bundle);
     holderObject_ = &holderObject;
-    holderLife_ = holder.lifeToken();
 }
 
 void VoicesCtrl::UpdateVoicesOnLangChanged(const std::string& language) {

@@ -18,6 +18,7 @@
 #include "match/AnswersStatOngoingStates.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Ref.h"
 
 namespace qb {
 class AudioClip;
@@ -31,7 +32,7 @@ public:
     // The newest woken copy.
     static VoicesCtrl* Instance();
 
-    qb::AudioSource* audioSource = nullptr;      // plays the comments (scene)
+    qb::Ref<qb::AudioSource> audioSource;      // plays the comments (scene)
     std::string voicesBundlesStorageFolderPath;  // persistent folder + "/VoicesStorage/", set at wake
     std::shared_ptr<VoicesBundle> voicesAssetBundle;  // the bundle opened last
     std::string voicesBundleFileName = "voices";
@@ -77,6 +78,5 @@ private:
     // Stores a received bundle whole when it opens; false (logged) otherwise.
     bool storeBundle(const std::string& language, const std::string& bytes, const std::string& link);
 
-    qb::SceneObject* holderObject_ = nullptr;
-    std::shared_ptr<const bool> holderLife_;
+    qb::Ref<qb::SceneObject> holderObject_;
 };

@@ -20,6 +20,9 @@
 // document is built on the way, except for a value whose codec is not one of this file's, which
 // gets a document of its own. toJson, fromJson and the Json overloads work on documents.
 //
+// A header that declares records includes platform/json/JsonRecord.h (the declarations and the
+// macro, without the document's definition); a source file that converts them includes this one.
+//
 // Reading: keys not listed are ignored; a missing key keeps the field's default; JSON null reads
 // as absent (optional -> nullopt, list or map -> empty, anything else keeps its default); a value
 // of another type, an integer out of range or a broken text is a failure whose message names the
@@ -38,7 +41,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,64 +49,17 @@
 
 #include <nlohmann/json.hpp>
 
-namespace spdlog {
-class logger;
-}
+#include "platform/json/JsonRecord.h"
 
 namespace qb::json {
 
-using Json = nlohmann::ordered_json;
-template <class V> using OrderedMap = nlohmann::ordered_map<std::string, V>;
-
-// Documents nested deeper than this are refused before they are built.
-inline constexpr std::size_t kMaxDepth = 512;
-
-template <class T> struct Result {
-    T value{};
-    std::string error;  // empty on success
-    bool ok() const { return error.empty(); }
-    explicit operator bool() const { return ok(); }
-};
-
-// Thrown only by from_json (nlohmann's get<T>() road); qb::json::fromJson/read never throw.
-class ReadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The state of one read: where in the document it is and the first failure.
-class ReadContext {
-public:
-    // "campaigns[2].name"; empty at the root.
-    const std::string& path() const { return path_; }
-    // Records the failure "<path>: what" (the first one only) and returns false.
-    bool fail(std::string_view what);
-    bool failed() const { return !error_.empty(); }
-    const std::string& error() const { return error_; }
-
-    // Used by the codecs of containers and records.
-    std::size_t pushKey(std::string_view key);
-    std::size_t pushIndex(std::size_t index);
-    void pop(std::size_t mark) { path_.resize(mark); }
-
-private:
-    std::string path_;
-    std::string error_;
-};
+static_assert(std::is_same_v<OrderedMap<int>, nlohmann::ordered_map<std::string, int>>,
+              "OrderedMap must name the map the documents use");
 
 // "string", "number", "object", ...
 inline const char* typeName(const Json& j) { return j.type_name(); }
 
-// Codec<T>: static void write(Json& out, const T& v); static bool read(const Json& in, T& out,
-// ReadContext& cx) returning false after cx.fail(...). `in` is never null when read is called,
-// unless the codec declares `static constexpr bool readsNull = true`. The codecs of this file
-// declare `builtIn`: the text reader and writer follow their rules without a document.
-template <class T> struct Codec;
-
 namespace detail {
-struct NoVisit {
-    template <class F> void operator()(const char*, F&) const {}
-};
 // Types that JSON null empties (the rest keep their value).
 template <class T> struct EmptiedByNull : std::false_type {};
 template <class T> struct EmptiedByNull<std::optional<T>> : std::true_type {};
@@ -191,17 +146,7 @@ template <class T, class N> bool takeNumber(N v, T& out, ReadContext& cx) {
 }
 }  // namespace detail
 
-// A type made a record by QB_JSON_RECORD.
-template <class T>
-concept Record = requires(const T& c, T& m) {
-    qbJsonFields(c, detail::NoVisit{});
-    qbJsonFields(m, detail::NoVisit{});
-};
-
 template <class T> void write(Json& out, const T& v) { Codec<T>::write(out, v); }
-
-// Reads a present value (null is handled here: see the top of this file).
-template <class T> bool readValue(const Json& in, T& out, ReadContext& cx);
 
 template <> struct Codec<bool> {
     static constexpr bool builtIn = true;
@@ -390,10 +335,9 @@ template <class T> Result<T> fromJson(const Json& j) {
 // Parses a whole text: strict JSON, UTF-8 checked, at most kMaxDepth levels; never throws.
 Result<Json> parse(std::string_view text);
 
-// Reads a value from a whole text, by the rules above and parse's; never throws.
-template <class T> Result<T> read(std::string_view text);
-// read, and on failure logs "Can't read <what>: <reason>" at error level (when log is given).
-template <class T> Result<T> readLogged(std::string_view text, spdlog::logger* log, std::string_view what);
+// read<T>(text) reads a value from a whole text, by the rules above and parse's; never throws.
+// readLogged<T>(text, log, what) is read, and on failure logs "Can't read <what>: <reason>" at
+// error level (when log is given).
 
 // Writers. Indented: one member per line, `indent` spaces per level; compact: no whitespace.
 // Floating-point numbers always carry a decimal point (0.0, 67.0, 1.0e+20); NaN and infinities
@@ -401,48 +345,9 @@ template <class T> Result<T> readLogged(std::string_view text, spdlog::logger* l
 // Text that is not valid UTF-8 is written with U+FFFD in place of the bad bytes.
 std::string writeIndented(const Json& j, int indent = 2);
 std::string writeCompact(const Json& j);
-template <class T> std::string writeIndented(const T& v, int indent = 2);
-template <class T> std::string writeCompact(const T& v);
+// writeIndented(v, indent) and writeCompact(v) write any value of a codec the same way.
 
 }  // namespace qb::json
-
-namespace qb {
-using Json = json::Json;
-}  // namespace qb
-
-// QB_JSON_FOR_EACH(m, a, b, c) -> m(a) m(b) m(c); up to 256 arguments.
-#define QB_JSON_PARENS ()
-#define QB_JSON_EXPAND(...) QB_JSON_EXPAND4(QB_JSON_EXPAND4(QB_JSON_EXPAND4(QB_JSON_EXPAND4(__VA_ARGS__))))
-#define QB_JSON_EXPAND4(...) QB_JSON_EXPAND3(QB_JSON_EXPAND3(QB_JSON_EXPAND3(QB_JSON_EXPAND3(__VA_ARGS__))))
-#define QB_JSON_EXPAND3(...) QB_JSON_EXPAND2(QB_JSON_EXPAND2(QB_JSON_EXPAND2(QB_JSON_EXPAND2(__VA_ARGS__))))
-#define QB_JSON_EXPAND2(...) QB_JSON_EXPAND1(QB_JSON_EXPAND1(QB_JSON_EXPAND1(QB_JSON_EXPAND1(__VA_ARGS__))))
-#define QB_JSON_EXPAND1(...) __VA_ARGS__
-#define QB_JSON_FOR_EACH(m, ...) __VA_OPT__(QB_JSON_EXPAND(QB_JSON_FOR_EACH_STEP(m, __VA_ARGS__)))
-#define QB_JSON_FOR_EACH_STEP(m, a, ...) m(a) __VA_OPT__(QB_JSON_FOR_EACH_AGAIN QB_JSON_PARENS(m, __VA_ARGS__))
-#define QB_JSON_FOR_EACH_AGAIN() QB_JSON_FOR_EACH_STEP
-
-#define QB_JSON_VISIT_FIELD(field) visit(#field, record.field);
-
-// Makes Type a JSON record whose keys are the listed fields, in this order. Place it after the
-// struct, in the struct's namespace, with a ";". Also gives nlohmann's to_json/from_json.
-#define QB_JSON_RECORD(Type, ...)                                                                \
-    template <class QbVisit> [[maybe_unused]] void qbJsonFields(const Type& record, QbVisit&& visit) { \
-        QB_JSON_FOR_EACH(QB_JSON_VISIT_FIELD, __VA_ARGS__)                                       \
-    }                                                                                            \
-    template <class QbVisit> [[maybe_unused]] void qbJsonFields(Type& record, QbVisit&& visit) { \
-        QB_JSON_FOR_EACH(QB_JSON_VISIT_FIELD, __VA_ARGS__)                                       \
-    }                                                                                            \
-    /* Templates, so that a file that never converts the record to a document does not build */ \
-    /* the document codecs of all its fields. */                                                 \
-    template <std::same_as<::qb::json::Json> QbJson>                                             \
-    [[maybe_unused]] void to_json(QbJson& j, const Type& v) { ::qb::json::write(j, v); }         \
-    template <std::same_as<::qb::json::Json> QbJson>                                             \
-    [[maybe_unused]] void from_json(const QbJson& j, Type& v) {                                  \
-        auto r = ::qb::json::fromJson<Type>(j);                                                  \
-        if (!r.ok()) throw ::qb::json::ReadError(r.error);                                       \
-        v = std::move(r.value);                                                                  \
-    }                                                                                            \
-    static_assert(std::is_default_constructible_v<Type>, #Type " needs a default constructor")
 
 // The templates read, readLogged, writeIndented and writeCompact.
 #include "platform/json/TextReader.h"

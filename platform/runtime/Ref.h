@@ -6,6 +6,7 @@
 //   qb::Ref<Button> ok_;          // in a component
 //   ok_ = button;                 // from a reference or a pointer (null: empty)
 //   if (auto* b = ok_.get()) b->setInteractable(true);
+//   Button* p = ok_;              // reads as a plain pointer where one is wanted (null when dead)
 //
 // Errors: none. Reading an empty or dead Ref gives null; `operator*` on one is the caller's fault
 // (check first). Main thread only, like its targets.
@@ -25,6 +26,8 @@ public:
     // The target while it lives, else null.
     T* get() const { return life_ && *life_ ? ptr_ : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
+    // A stored reference can stand where a plain pointer is taken for the moment of a call.
+    operator T*() const { return get(); }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     void reset() { *this = Ref(); }

@@ -50,6 +50,22 @@ struct Screen : ::testing::Test {
     matchtest::MatchScene s;
 };
 
+// Widgets taken away while the screen lives (a header label, a row of the running top three)
+// are passed over from then on; the rest of the screen goes on showing the loop's values.
+TEST_F(Screen, WidgetsDestroyedUnderTheScreenArePassedOver) {
+    ASSERT_NE(s.screen, nullptr);
+    ASSERT_TRUE(s.screen->scoreText && s.screen->roundsText && !s.screen->topNames.empty());
+    app.destroy(s.screen->scoreText->object());
+    app.destroy(s.screen->topNames[0]->object());
+    app.step(0.02);
+    EXPECT_FALSE(s.screen->scoreText);
+    EXPECT_FALSE(s.screen->topNames[0]);
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.ui->generatedNumberShown && s.ui->isBotBlock1stTimeShown; }));
+    EXPECT_EQ(s.screen->roundsText->text(), s.ui->numbersGenerationsText);
+    EXPECT_FALSE(s.screen->roundsText->text().empty());
+}
+
 TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     s.globals->isGameStarted = true;
     ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
@@ -61,7 +77,7 @@ TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
             << cell->object().name() << " is covered by " << hit->object().name();
     }
     NumBtn* drawn = nullptr;
-    for (auto* btn : s.ui->numBtnsList)
+    for (NumBtn* btn : s.ui->numBtnsList)
         if (btn->LabelText() == s.ui->generatedNumber) drawn = btn;
     ASSERT_NE(drawn, nullptr);
     click(drawn->object());
@@ -75,7 +91,7 @@ TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     EXPECT_FALSE(s.quiz->AnswerGiven());
     ASSERT_TRUE(runUntil([&] { return s.quiz->AnswerButtonsOpen(); }));
     qb::SceneObject* right = nullptr;
-    for (auto* btn : s.quiz->answerBtnList)
+    for (qb::SceneObject* btn : s.quiz->answerBtnList)
         for (const auto& a : q->answers)
             if (a.isCorrect && a.answer.value_or("") == QuizMngr::AnswerLabel(*btn)->text()) right = btn;
     ASSERT_NE(right, nullptr);
@@ -87,7 +103,7 @@ TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     EXPECT_EQ(s.screen->resultText->text(), "Right!");
     EXPECT_TRUE(drawn->SelectionCircleShown());  // the cell is collected
     // A second click changes nothing.
-    for (auto* btn : s.quiz->answerBtnList)
+    for (qb::SceneObject* btn : s.quiz->answerBtnList)
         if (btn != right) {
             click(*btn);
             break;
@@ -136,7 +152,7 @@ TEST_F(Screen, AStoredQuestionVideoPlaysInTheQuestionScreen) {
     ASSERT_TRUE(s.quiz->IsQuestionShown());
     for (int i = 0; i < 77; ++i) app.step(0.02);  // 1.54 s into the video
 
-    auto* player = s.quiz->_quizMediaPlayer->thisMediaPlayer;
+    qb::VideoPlayer* player = s.quiz->_quizMediaPlayer->thisMediaPlayer;
     ASSERT_TRUE(player->isPlaying()) << player->error();
     EXPECT_EQ(player->framesShown(), 16);
     EXPECT_TRUE(s.quiz->quizVideoViewer->activeInHierarchy());
@@ -191,7 +207,7 @@ TEST_F(Screen, MovingPartsArePictured) {
     s.globals->isGameStarted = true;
     ASSERT_TRUE(runUntil([&] { return s.game->allowSelectNumberOnTicket && s.ui->generatedNumberShown; }));
     NumBtn* drawn = nullptr;
-    for (auto* btn : s.ui->numBtnsList)
+    for (NumBtn* btn : s.ui->numBtnsList)
         if (btn->LabelText() == s.ui->generatedNumber) drawn = btn;
     ASSERT_NE(drawn, nullptr);
     app.run(0.5, 0.02);
@@ -206,7 +222,7 @@ TEST_F(Screen, MovingPartsArePictured) {
     app.run(0.3, 0.02);
     picture("score-pop.png");
 
-    for (auto* cell : s.ui->cellsColumnTList_3)
+    for (qb::SceneObject* cell : s.ui->cellsColumnTList_3)
         if (auto* btn = cell->get<NumBtn>(); btn && !btn->LabelText().empty()) btn->SetAsCollected(true);
     s.ui->BlinkColumn(2, 0.3f, 3);
     app.run(0.45, 0.02);

@@ -13,6 +13,7 @@
 #include "content/Quiz.h"
 #include "content/User.h"
 #include "content/UserRegistrationData.h"
+#include "platform/json/Json.h"
 #include "tests/support/JsonCases.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,6 +6,7 @@
 #include "FakeRoom.h"
 #include "MatchTestScene.h"
 #include "match/MessageBus.h"
+#include "platform/json/Json.h"
 #include "platform/ui/Input.h"
 
 namespace {

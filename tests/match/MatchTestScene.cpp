@@ -95,7 +95,7 @@ void ScriptedPlayer::onFrame() {
         const Question* q = quiz->CurrentQuestion();
         Reply a = q ? policy(*q) : Reply::None;
         if (q && a != Reply::None) {
-            for (auto* btn : quiz->answerBtnList) {
+            for (qb::SceneObject* btn : quiz->answerBtnList) {
                 const auto* label = btn && btn->activeInHierarchy() ? QuizMngr::AnswerLabel(*btn) : nullptr;
                 if (!label) continue;
                 bool right = false;
@@ -118,7 +118,7 @@ void ScriptedPlayer::onFrame() {
     if (open && tapCells && !tapped_ && now - windowOpenedAt_ >= tapDelay) {
         tapped_ = true;
         if (auto* ui = GameUIMngr::Instance())
-            for (auto* btn : ui->numBtnsList)
+            for (NumBtn* btn : ui->numBtnsList)
                 if (btn->Interactable() && btn->LabelText() == ui->generatedNumber) {
                     btn->MyButton()->press();
                     ++tapsMade;

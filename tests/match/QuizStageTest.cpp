@@ -97,7 +97,7 @@ struct Stage : ::testing::Test {
     }
     std::vector<qb::SceneObject*> buttonsWith(const std::string& text) const {
         std::vector<qb::SceneObject*> found;
-        for (auto* b : s.quiz->answerBtnList)
+        for (qb::SceneObject* b : s.quiz->answerBtnList)
             if (b->activeSelf() && QuizMngr::AnswerLabel(*b)->text() == text) found.push_back(b);
         return found;
     }
@@ -352,7 +352,7 @@ TEST_F(Stage, ATimerShorterThanTheTypingNeverOpensTheButtons) {
     show(1);
     for (int f = 0; f < 300; ++f) {
         app.step(0.02);
-        for (auto* b : s.quiz->answerBtnList) {
+        for (qb::SceneObject* b : s.quiz->answerBtnList) {
             EXPECT_FALSE(b->get<qb::Button>()->isInteractable() && b->activeInHierarchy()) << "frame " << f;
             tap(*b);
         }
@@ -435,7 +435,7 @@ TEST_F(Stage, OnlyVideosInsideTheStoresVideoFolderAreOpened) {
         auto q = makeQuestion(1, "1", "Animals", kFour);
         q.videoPath = row.path;
         content({q}, 1);
-        auto* player = s.quiz->_quizMediaPlayer->thisMediaPlayer;
+        qb::VideoPlayer* player = s.quiz->_quizMediaPlayer->thisMediaPlayer;
         ASSERT_TRUE(player);
         player->close();
         show(1);

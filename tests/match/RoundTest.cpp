@@ -9,6 +9,7 @@
 #include "FakeRoom.h"
 #include "MatchTestScene.h"
 #include "match/MessageBus.h"
+#include "platform/json/Json.h"
 
 namespace {
 

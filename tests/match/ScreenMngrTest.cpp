@@ -84,7 +84,7 @@ TEST_F(Screen, TheMultiplierTextRisesFromTheTappedCellAndHides) {
     ASSERT_NE(cell, nullptr);
     const qb::Vec2 at = qb::RectTransform::of(cell->object())->anchoredPosition();
     tap("3");
-    auto* text = s.ui->fastPressMultiplierTextT;
+    qb::RectTransform* text = s.ui->fastPressMultiplierTextT;
     EXPECT_TRUE(text->object().activeSelf());
     EXPECT_EQ(text->anchoredPosition(), at);
     run(2.1);
@@ -135,7 +135,7 @@ TEST_F(Screen, AColumnBlinkEndsTheScorePopOnTheTotalAtNormalSize) {
     EXPECT_TRUE(otherTween.isActive());
 
     // Column 1's rings: shown on the cells with a number, blinked and back to full alpha.
-    for (auto* cell : s.ui->cellsColumnTList_2) {
+    for (qb::SceneObject* cell : s.ui->cellsColumnTList_2) {
         auto* ring = cell->findChild("SelectionCircle");
         const bool numbered = !cell->get<NumBtn>()->LabelText().empty();
         EXPECT_EQ(ring->activeSelf(), numbered) << cell->name();
@@ -194,7 +194,7 @@ TEST_F(Screen, TheEndBoardOrdersTheRowsAndShowsNegativeScoresAsZero) {
 }
 
 TEST_F(Screen, TheBottomBlockRisesWithItsFirstDataAndLowersOnce) {
-    auto* block = s.ui->botDataBlockRectT;
+    qb::RectTransform* block = s.ui->botDataBlockRectT;
     s.ui->startRoutine(s.ui->ShowBotBlockRect(0.5f, {{"Bo", 70}, {"Ana", 40}, {"Cy", 30}, {"Di", 10}}));
     run(0.9);
     EXPECT_EQ(block->anchoredPosition(), (qb::Vec2{0, 219}));
@@ -239,7 +239,7 @@ struct Alone : Screen {
 };
 
 TEST_F(Alone, AQuickTapScores90AndTheBottomBlockStaysUpAfterTheFirstRoll) {
-    auto* block = s.ui->botDataBlockRectT;
+    qb::RectTransform* block = s.ui->botDataBlockRectT;
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->anchoredPosition(), (qb::Vec2{0, -147}));
     ASSERT_TRUE(runUntil([&] { return s.ui->rulesShown; }));

@@ -57,7 +57,7 @@ TEST(Sound, FirstRunPlaysTheQuizMusicAndStoresTheSwitches) {
     EXPECT_EQ(prefs.getInt("BgMusicAudioSourceActive", -1), 1);
     EXPECT_EQ(prefs.getInt("PlayedFirstTime", -1), 1);
     EXPECT_EQ(prefs.getInt("CanPlayBG", -1), 1);
-    auto* music = s.sfx->bgAudioSource;
+    qb::AudioSource* music = s.sfx->bgAudioSource;
     EXPECT_EQ(music->clip(), s.sfx->quizbgSFX);
     EXPECT_TRUE(music->isPlaying());
     EXPECT_FALSE(music->mute());
@@ -125,7 +125,7 @@ TEST(Sound, DuckingWhileAVoiceDeviceIsOpen) {
 TEST(Sound, OneShotsPlayTheirClipOnTheChosenChannelAndMusicTracksNothing) {
     qb::test::TempDir dir;
     Sound s(dir.str());
-    auto* effects = s.sfx->btnsAudioSource;
+    qb::AudioSource* effects = s.sfx->btnsAudioSource;
     s.sfx->PlayOneShotSound(SFXManager::SoundTrack::QuizBG, false);
     s.sfx->PlayOneShotSound(SFXManager::SoundTrack::BonusGameBG, false);
     s.sfx->PlayOneShotSound(SFXManager::SoundTrack::WrongAns, false);  // no clip in this scene

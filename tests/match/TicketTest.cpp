@@ -79,7 +79,7 @@ TEST_F(Ticket, ClientsShowThePoolInItsOrderOverTheirOwnBlanks) {
     EXPECT_NE(s.game->emptyCellsIndxs, o.game->emptyCellsIndxs);
     for (auto* scene : {&s, &o}) {
         std::vector<int> shown;
-        for (auto* btn : scene->ui->numBtnsList) shown.push_back(std::stoi(btn->LabelText()));
+        for (NumBtn* btn : scene->ui->numBtnsList) shown.push_back(std::stoi(btn->LabelText()));
         EXPECT_EQ(shown, pool);
         int blanks = 0;
         for (auto* cell : scene->cells)

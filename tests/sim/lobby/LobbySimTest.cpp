@@ -349,8 +349,8 @@ TEST(LobbySim, TheMasterIsAskedWhenTheCountdownEndsAndWaitingLongerRestartsEvery
     ASSERT_TRUE(signUpAndEnter(s, a, "Ann"));
     ASSERT_TRUE(s.runUntil([&] { return !b.lobby.lobby->currentRoomsList.empty(); }));
     ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
-    auto* askA = a.lobby.clientManager->askStartGameGO;
-    auto* askB = b.lobby.clientManager->askStartGameGO;
+    qb::SceneObject* askA = a.lobby.clientManager->askStartGameGO;
+    qb::SceneObject* askB = b.lobby.clientManager->askStartGameGO;
     ASSERT_TRUE(s.runUntil([&] { return askA->activeSelf(); }, 7));
     s.frames(30);
     EXPECT_FALSE(askB->activeSelf()) << "a player who is not the master is never asked";

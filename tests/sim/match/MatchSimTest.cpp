@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchSim.h"
+#include "platform/json/Json.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Input.h"
 
