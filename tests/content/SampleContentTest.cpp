@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/json/Json.h"
 #include "content/UITextHolder.h"
 
 #include "content/CampaignsUpdateData.h"
