@@ -225,6 +225,14 @@ QB_PIXEL_INLINE void blendTinted(std::uint8_t* d, const std::uint32_t s[4], cons
     blend(d, std::min(r, a), std::min(g, a), std::min(b, a), a);
 }
 
+// The same for the usual white, opaque tint.
+QB_PIXEL_INLINE void blendUntinted(std::uint8_t* d, const std::uint32_t s[4]) {
+    std::uint32_t a = s[3];
+    blend(d, std::min(div255(s[0]), a), std::min(div255(s[1]), a), std::min(div255(s[2]), a), a);
+}
+
+inline bool untinted(const std::uint32_t tint[4]) { return tint[0] == 256 && tint[1] == 256 && tint[2] == 256 && tint[3] == 256; }
+
 inline void tintOf(Color c, std::uint32_t out[4]) {
     out[0] = static_cast<std::uint32_t>(clamp01(c.r) * 256);
     out[1] = static_cast<std::uint32_t>(clamp01(c.g) * 256);
@@ -373,6 +381,7 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
     if (clamp01(tint.a) <= 0) return;
     std::uint32_t tn[4];
     tintOf(tint, tn);
+    const bool plain = untinted(tn);
     float sx = src.width / r.width, sy = src.height / r.height;
     Sampler sampler(tex, src);
     auto shade = [&](float lx, float ly, std::uint8_t* d) {
@@ -390,7 +399,10 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
         }
         float ty = src.y + (std::clamp(ly, r.yMin(), r.yMax()) - r.y) * sy;
         sampler.run(src.x + (lx - r.x) * sx, dx * sx, ty, n,
-                    [&](int i, const std::uint32_t* s4) { blendTinted(d + static_cast<std::size_t>(i) * 4, s4, tn); });
+                    [&](int i, const std::uint32_t* s4) {
+                        if (plain) blendUntinted(d + static_cast<std::size_t>(i) * 4, s4);
+                        else blendTinted(d + static_cast<std::size_t>(i) * 4, s4, tn);
+                    });
     });
 }
 
@@ -421,6 +433,7 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
     };
     std::uint32_t tn[4];
     tintOf(tint, tn);
+    const bool plain = untinted(tn);
     Sampler sampler(tex, src);
     float lastLy = -1e30f, ty = 0;
     auto shade = [&](float lx, float ly, std::uint8_t* d) {
@@ -455,7 +468,10 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
             float tx = axis(at, r.x, r.width, bl, br, src.x, src.width, border.left, border.right);
             std::uint8_t* row = d + static_cast<std::size_t>(s) * 4;
             sampler.run(tx, dx * colRate[col], rowTy, e - s,
-                        [&](int i, const std::uint32_t* s4) { blendTinted(row + static_cast<std::size_t>(i) * 4, s4, tn); });
+                        [&](int i, const std::uint32_t* s4) {
+                            if (plain) blendUntinted(row + static_cast<std::size_t>(i) * 4, s4);
+                            else blendTinted(row + static_cast<std::size_t>(i) * 4, s4, tn);
+                        });
         }
     });
 }
