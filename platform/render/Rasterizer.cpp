@@ -35,6 +35,19 @@ QB_PIXEL_INLINE void blend(std::uint8_t* d, std::uint32_t r, std::uint32_t g, st
     d[3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, a + div255(d[3] * inv)));
 }
 
+// n pixels of one premultiplied colour; opaque ones are plain stores.
+QB_PIXEL_INLINE void fillSpan(std::uint8_t* d, int n, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+    if (a == 0 || n <= 0) return;
+    if (a >= 255) {
+        const std::uint8_t px[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 255};
+        std::uint32_t v;
+        std::memcpy(&v, px, 4);
+        for (int i = 0; i < n; ++i) std::memcpy(d + static_cast<std::size_t>(i) * 4, &v, 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i, d += 4) blend(d, r, g, b, a);
+}
+
 inline float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 // Whether a point at normalised (u, v) of the rectangle is inside the filled part.
@@ -122,8 +135,8 @@ public:
         int xi = static_cast<int>(x * 128.0f);
         int x0 = xi >> 7;
         std::uint32_t fx = static_cast<std::uint32_t>(xi & 127);
+        x0 = std::clamp(x0, 0, w_ - 1);
         int x1 = std::min(x0 + 1, w_ - 1);
-        x0 = std::min(x0, w_ - 1);
         const std::uint8_t *p00 = r0_ + x0 * 4, *p10 = r0_ + x1 * 4, *p01 = r1_ + x0 * 4, *p11 = r1_ + x1 * 4;
         std::uint32_t w00 = (128 - fx) * (128 - fy_), w10 = fx * (128 - fy_), w01 = (128 - fx) * fy_, w11 = fx * fy_;
         std::uint32_t a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
@@ -131,15 +144,64 @@ public:
         for (int k = 0; k < 3; ++k) out[k] = (a00 * p00[k] + a10 * p10[k] + a01 * p01[k] + a11 * p11[k]) >> 14;
     }
 
+    // A row run of n pixels starting at texel x0 and stepping dx texels per pixel, at texel
+    // row y: x walks in 16.16 fixed point instead of per-pixel float work; a row that sits on
+    // texel centres reads one or two texels instead of four.
+    template <class Put> QB_PIXEL_INLINE void run(float x, float dx, float y, int n, Put&& put) {
+        if (y != lastY_) row(y);
+        constexpr float one = 65536.0f;
+        const std::int64_t lo = static_cast<std::int64_t>((minX_ - 0.5f) * one), hi = static_cast<std::int64_t>((maxX_ - 0.5f) * one);
+        std::int64_t xq = static_cast<std::int64_t>(std::floor((x - 0.5f) * one + 0.5f));
+        const std::int64_t dq = static_cast<std::int64_t>(std::floor(dx * one + 0.5f));
+        const int last = w_ - 1;
+        std::uint32_t s4[4];
+        if (fy_ == 0 && dq == 65536 && (xq & 0xffff) == 0 && xq >= lo && xq >= 0 && xq + dq * (n - 1) <= hi &&
+            (xq >> 16) + n <= w_) {
+            // Texel for pixel: no filtering at all.
+            const std::uint8_t* p = r0_ + (xq >> 16) * 4;
+            for (int i = 0; i < n; ++i, p += 4) {
+                std::uint32_t a = p[3];
+                s4[0] = p[0] * a;
+                s4[1] = p[1] * a;
+                s4[2] = p[2] * a;
+                s4[3] = a;
+                put(i, s4);
+            }
+            return;
+        }
+        const std::uint32_t fy = fy_;
+        for (int i = 0; i < n; ++i, xq += dq) {
+            std::int64_t c = xq < lo ? lo : xq > hi ? hi : xq;
+            int x0 = static_cast<int>(c >> 16);
+            std::uint32_t fx = static_cast<std::uint32_t>((c >> 9) & 127);
+            x0 = std::clamp(x0, 0, last);
+            int x1 = std::min(x0 + 1, last);
+            const std::uint8_t *p00 = r0_ + x0 * 4, *p10 = r0_ + x1 * 4;
+            if (fy == 0) {
+                std::uint32_t a00 = (128 - fx) * p00[3], a10 = fx * p10[3];
+                s4[3] = (a00 + a10) >> 7;
+                for (int k = 0; k < 3; ++k) s4[k] = (a00 * p00[k] + a10 * p10[k]) >> 7;
+            } else {
+                const std::uint8_t *p01 = r1_ + x0 * 4, *p11 = r1_ + x1 * 4;
+                std::uint32_t w00 = (128 - fx) * (128 - fy), w10 = fx * (128 - fy), w01 = (128 - fx) * fy, w11 = fx * fy;
+                std::uint32_t a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
+                s4[3] = (a00 + a10 + a01 + a11) >> 14;
+                for (int k = 0; k < 3; ++k) s4[k] = (a00 * p00[k] + a10 * p10[k] + a01 * p01[k] + a11 * p11[k]) >> 14;
+            }
+            put(i, s4);
+        }
+    }
+
 private:
     void row(float y) {
         lastY_ = y;
         y = std::clamp(y, minY_, maxY_) - 0.5f;
-        int yi = static_cast<int>(y * 128.0f);
+        // Nearest 1/128 so that a row on texel centres reads one texel row, not mostly the next.
+        int yi = static_cast<int>(std::lround(y * 128.0f));
         int y0 = yi >> 7;
         fy_ = static_cast<std::uint32_t>(yi & 127);
+        y0 = std::clamp(y0, 0, h_ - 1);
         int y1 = std::min(y0 + 1, h_ - 1);
-        y0 = std::min(y0, h_ - 1);
         // Rows are stored from the top.
         r0_ = base_ + static_cast<std::size_t>(h_ - 1 - y0) * static_cast<std::size_t>(w_) * 4;
         r1_ = base_ + static_cast<std::size_t>(h_ - 1 - y1) * static_cast<std::size_t>(w_) * 4;
@@ -162,6 +224,14 @@ QB_PIXEL_INLINE void blendTinted(std::uint8_t* d, const std::uint32_t s[4], cons
     std::uint32_t b = ((div255(s[2]) * tint[2]) >> 8) * tint[3] >> 8;
     blend(d, std::min(r, a), std::min(g, a), std::min(b, a), a);
 }
+
+// The same for the usual white, opaque tint.
+QB_PIXEL_INLINE void blendUntinted(std::uint8_t* d, const std::uint32_t s[4]) {
+    std::uint32_t a = s[3];
+    blend(d, std::min(div255(s[0]), a), std::min(div255(s[1]), a), std::min(div255(s[2]), a), a);
+}
+
+inline bool untinted(const std::uint32_t tint[4]) { return tint[0] == 256 && tint[1] == 256 && tint[2] == 256 && tint[3] == 256; }
 
 inline void tintOf(Color c, std::uint32_t out[4]) {
     out[0] = static_cast<std::uint32_t>(clamp01(c.r) * 256);
@@ -224,7 +294,7 @@ void Rasterizer::copy(const Texture& src) {
     target_.touch();
 }
 
-template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& shade) {
+template <class Row> void Rasterizer::rows(const Affine& m, Rect r, Row&& row) {
     if (r.width <= 0 || r.height <= 0 || clip_.empty()) return;
     Affine inv;
     if (!m.invert(inv)) return;  // scaled to nothing
@@ -247,9 +317,15 @@ template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& 
         if (s >= e) continue;
         float lx = l0.x + inv.a * static_cast<float>(s), ly = l0.y + inv.b * static_cast<float>(s);
         std::uint8_t* d = base + (static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(s)) * 4;
-        for (int px = s; px < e; ++px, d += 4, lx += inv.a, ly += inv.b) shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
+        row(d, e - s, lx, ly, inv.a, inv.b);
     }
     target_.touch();
+}
+
+template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& shade) {
+    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy) shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
+    });
 }
 
 void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const FillMask* fill) {
@@ -262,10 +338,10 @@ void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const 
     if (radius <= 0 && !fill) {
         auto R = static_cast<std::uint32_t>(pr + 0.5f), G = static_cast<std::uint32_t>(pg + 0.5f),
              B = static_cast<std::uint32_t>(pb + 0.5f), A = static_cast<std::uint32_t>(pa + 0.5f);
-        raster(m, r, [&](float, float, std::uint8_t* d) { blend(d, R, G, B, A); });
+        rows(m, r, [&](std::uint8_t* d, int n, float, float, float, float) { fillSpan(d, n, R, G, B, A); });
         return;
     }
-    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+    auto shade = [&](float lx, float ly, std::uint8_t* d) {
         float cov = 1;
         if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
         if (radius > 0) {
@@ -276,6 +352,27 @@ void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const 
         if (cov <= 0) return;
         blend(d, static_cast<std::uint32_t>(pr * cov + 0.5f), static_cast<std::uint32_t>(pg * cov + 0.5f),
               static_cast<std::uint32_t>(pb * cov + 0.5f), static_cast<std::uint32_t>(pa * cov + 0.5f));
+    };
+    if (fill) return raster(m, r, shade);
+    // Rounded: only the pixels within a radius of a corner need their coverage; the run between
+    // the corners of a row, and every row between the corner bands, is one solid span.
+    auto R = static_cast<std::uint32_t>(pr + 0.5f), G = static_cast<std::uint32_t>(pg + 0.5f),
+         B = static_cast<std::uint32_t>(pb + 0.5f), A = static_cast<std::uint32_t>(pa + 0.5f);
+    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        auto each = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                shade(std::clamp(lx + dx * static_cast<float>(i), r.xMin(), r.xMax()),
+                      std::clamp(ly + dy * static_cast<float>(i), r.yMin(), r.yMax()), d + static_cast<std::size_t>(i) * 4);
+        };
+        if (dy != 0) return each(0, n);
+        float cy = std::clamp(ly, r.yMin(), r.yMax());
+        if (cy >= r.yMin() + radius && cy <= r.yMax() - radius) return fillSpan(d, n, R, G, B, A);
+        int s = 0, e = n;
+        spanOf(lx, dx, r.xMin() + radius, r.xMax() - radius, s, e);
+        if (s >= e) return each(0, n);
+        each(0, s);
+        fillSpan(d + static_cast<std::size_t>(s) * 4, e - s, R, G, B, A);
+        each(e, n);
     });
 }
 
@@ -284,13 +381,28 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
     if (clamp01(tint.a) <= 0) return;
     std::uint32_t tn[4];
     tintOf(tint, tn);
+    const bool plain = untinted(tn);
     float sx = src.width / r.width, sy = src.height / r.height;
     Sampler sampler(tex, src);
-    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+    auto shade = [&](float lx, float ly, std::uint8_t* d) {
         if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
         std::uint32_t s4[4];
         sampler(src.x + (lx - r.x) * sx, src.y + (ly - r.y) * sy, s4);
         blendTinted(d, s4, tn);
+    };
+    if (fill) return raster(m, r, shade);
+    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        if (dy != 0) {  // rotated: texel rows change along the pixel row
+            for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy)
+                shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
+            return;
+        }
+        float ty = src.y + (std::clamp(ly, r.yMin(), r.yMax()) - r.y) * sy;
+        sampler.run(src.x + (lx - r.x) * sx, dx * sx, ty, n,
+                    [&](int i, const std::uint32_t* s4) {
+                        if (plain) blendUntinted(d + static_cast<std::size_t>(i) * 4, s4);
+                        else blendTinted(d + static_cast<std::size_t>(i) * 4, s4, tn);
+                    });
     });
 }
 
@@ -321,9 +433,10 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
     };
     std::uint32_t tn[4];
     tintOf(tint, tn);
+    const bool plain = untinted(tn);
     Sampler sampler(tex, src);
     float lastLy = -1e30f, ty = 0;
-    raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+    auto shade = [&](float lx, float ly, std::uint8_t* d) {
         if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
         if (ly != lastLy) {
             lastLy = ly;
@@ -333,6 +446,33 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
         std::uint32_t s4[4];
         sampler(tx, ty, s4);
         blendTinted(d, s4, tn);
+    };
+    if (fill) return raster(m, r, shade);
+    // Texel x is linear in pixel x within each of the three columns (left border, middle, right
+    // border), so an unrotated row is three stepped runs.
+    float mid = r.width - bl - br, tmid = src.width - border.left - border.right;
+    const float colLo[3] = {r.xMin() - 1, r.x + bl, r.xMax() - br}, colHi[3] = {r.x + bl, r.xMax() - br, r.xMax() + 1};
+    const float colRate[3] = {bl > 0 ? border.left / bl : 0, mid > 0 ? tmid / mid : 0, br > 0 ? border.right / br : 0};
+    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        if (dy != 0) {
+            for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy)
+                shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
+            return;
+        }
+        float rowTy = axis(std::clamp(ly, r.yMin(), r.yMax()), r.y, r.height, bb, bt, src.y, src.height, border.bottom, border.top);
+        for (int col = 0; col < 3; ++col) {
+            int s = 0, e = n;
+            spanOf(lx, dx, colLo[col], colHi[col], s, e);
+            if (s >= e) continue;
+            float at = std::clamp(lx + dx * static_cast<float>(s), r.xMin(), r.xMax());
+            float tx = axis(at, r.x, r.width, bl, br, src.x, src.width, border.left, border.right);
+            std::uint8_t* row = d + static_cast<std::size_t>(s) * 4;
+            sampler.run(tx, dx * colRate[col], rowTy, e - s,
+                        [&](int i, const std::uint32_t* s4) {
+                            if (plain) blendUntinted(row + static_cast<std::size_t>(i) * 4, s4);
+                            else blendTinted(row + static_cast<std::size_t>(i) * 4, s4, tn);
+                        });
+        }
     });
 }
 
@@ -350,15 +490,16 @@ void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, 
         PixelRect box = PixelRect{x0, y0, x0 + w, y0 + h}.intersect(clip_);
         if (box.empty()) return;
         const int tw = target_.width();
+        // The colour in 0.16 fixed point: coverage times it is the premultiplied byte.
+        auto q = [](float v) { return static_cast<std::uint32_t>(v * 65536.0f + 0.5f); };
+        const std::uint32_t qr = q(pr), qg = q(pg), qb = q(pb), qa = q(a);
         for (int y = box.y0; y < box.y1; ++y) {
             const std::uint8_t* row = cov + static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w);
             std::uint8_t* d = target_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(tw) + static_cast<std::size_t>(box.x0)) * 4;
             for (int x = box.x0; x < box.x1; ++x, d += 4) {
                 std::uint32_t k = row[x - x0];
                 if (!k) continue;
-                float f = static_cast<float>(k);
-                blend(d, static_cast<std::uint32_t>(pr * f + 0.5f), static_cast<std::uint32_t>(pg * f + 0.5f),
-                      static_cast<std::uint32_t>(pb * f + 0.5f), static_cast<std::uint32_t>(a * f + 0.5f));
+                blend(d, (qr * k + 32768) >> 16, (qg * k + 32768) >> 16, (qb * k + 32768) >> 16, (qa * k + 32768) >> 16);
             }
         }
         target_.touch();

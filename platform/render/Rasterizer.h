@@ -60,6 +60,10 @@ public:
     void copy(const Texture& src);
 
 private:
+    // Each pixel row the rectangle covers, as row(first pixel, count, local point of its centre,
+    // local step per pixel).
+    template <class Row> void rows(const Affine& m, Rect r, Row&& row);
+    // Each covered pixel: shade(local x, local y, pixel).
     template <class Shade> void raster(const Affine& m, Rect r, Shade&& shade);
 
     Texture& target_;
