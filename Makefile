@@ -31,6 +31,13 @@ asan:
 bench: build
 	@scripts/run-bench $(BUILD)
 
+# Seeded whole matches under injected faults, each checked (`quizbingo soak`); a failing match
+# prints its seed and the command that replays it.
+SOAK_MATCHES ?= 1000
+SOAK_SEED ?= 1
+soak: build
+	@$(BUILD)/app/quizbingo soak --matches $(SOAK_MATCHES) --seed $(SOAK_SEED) --faults standard
+
 # Every fuzzer of fuzz/ (clang, libFuzzer, ASan and UBSan) in a build folder of its own, each
 # for FUZZ_RUNS inputs at most and FUZZ_SECONDS of wall time at most.
 FUZZ_RUNS ?= 1000000

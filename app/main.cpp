@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Demo.h"
+#include "app/Soak.h"
 #include "app/DemoContent.h"
 #include "app/MainScene.h"
 #include "app/Settings.h"
@@ -46,6 +47,12 @@ int runDemo(const Common& c, qb::DemoOptions options) {
     options.dataDir = c.dataDir;
     options.logLevel = c.logLevel;
     return qb::RunDemo(options, *settings, std::cout, std::cerr);
+}
+
+int runSoak(const Common& c, const qb::SoakOptions& options) {
+    auto settings = loadSettings(c);
+    if (!settings) return 2;
+    return qb::RunSoak(options, *settings, std::cout, std::cerr);
 }
 
 int runPlay(const Common& c, double seconds) {
@@ -116,12 +123,21 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     demo->add_option("--out", demoOptions.outDir, "folder for the screenshots")->capture_default_str();
 
+    qb::SoakOptions soakOptions;
+    auto* soak = cli.add_subcommand("soak", "play many seeded matches under injected faults and check each");
+    soak->add_option("--matches", soakOptions.matches, "matches to play")->check(CLI::PositiveNumber)->capture_default_str();
+    soak->add_option("--seed", soakOptions.seed, "the soak's seed (each match draws its own)")->capture_default_str();
+    soak->add_option("--match-seed", soakOptions.matchSeed, "replay the one match of this seed");
+    soak->add_option("--faults", soakOptions.faults, "fault profile: standard or none")->capture_default_str();
+    soak->add_option("--plant", soakOptions.plant, "test-only planted fault: report-twice");
+
     double playSeconds = 0;
     auto* play = cli.add_subcommand("play", "play with a window against the real clock");
     play->add_option("--seconds", playSeconds, "stop after this many seconds (0: until closed)");
 
     CLI11_PARSE(cli, argc, argv);
     if (demo->parsed()) return runDemo(common, demoOptions);
+    if (soak->parsed()) return runSoak(common, soakOptions);
     if (play->parsed()) return runPlay(common, playSeconds);
     return 0;
 }
