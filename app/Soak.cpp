@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -37,9 +38,11 @@
 #include "match/QuestionRecvFormat.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/realtime/RoomClient.h"
 #include "platform/runtime/Random.h"
+#include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/sim/Simulation.h"
 #include "platform/text/Text.h"
@@ -59,7 +62,7 @@ const char* const kNames[] = {"Ana", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Ha
 class SoakRecorder : public Component {
 public:
     std::vector<int> draws;
-    std::map<int, int> drawAt;
+    std::map<int, int> askedFor;             // round -> the drawn number its question is for
     std::map<int, int> roundCode;            // round -> category code the master chose
     std::map<int, bool> questionFitsRound;   // round -> the shown question is of that category
 
@@ -71,7 +74,6 @@ protected:
             const int round = game->curNumOfNewRanNumGenerations;
             if (m->msgID() == MSG_ID::ON_FINISH_HEAD_ROT) {
                 draws.push_back(game->curRanNumber);
-                drawAt.emplace(game->curRanNumber, round);
             } else if (m->msgID() == MSG_ID::SEND_SELECTED_QUESTION_DETAILS) {
                 if (auto selector = m->data().as<QuestionRecvFormat>()) roundCode[round] = selector->categoryCode;
             }
@@ -84,8 +86,9 @@ protected:
         const Question* q = quiz->CurrentQuestion();
         const int round = game->curNumOfNewRanNumGenerations;
         auto code = roundCode.find(round);
-        if (!q || code == roundCode.end() || questionFitsRound.count(round)) return;
-        questionFitsRound[round] = fits(*q, code->second);
+        if (!q || askedFor.count(round)) return;
+        askedFor[round] = game->curRanNumber;
+        if (code != roundCode.end()) questionFitsRound[round] = fits(*q, code->second);
     }
 
 private:
@@ -249,6 +252,11 @@ bool SoakMatch::setUp(std::string& why) {
         p.app->captureLog();
         p.app->service<Reachability>().setMode(ReachabilityMode::Always);
         PrepareContent(*p.app, base_);
+        auto& http = p.app->service<HttpClient>();
+        HttpSettings hs = http.settings();
+        hs.finishInPoll = true;
+        http.setSettings(hs);
+        p.app->service<WorkerThreads>().setFinishOnStart(true);
         registerScenes(*p.app, settings_);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
@@ -385,7 +393,7 @@ std::vector<SoakPeerView> SoakMatch::views() {
         v.posted = v.postCount > 0;
         v.bingo = p.parts.game->isBingo;
         v.draws = p.recorder->draws;
-        v.drawAt = p.recorder->drawAt;
+        v.askedFor = p.recorder->askedFor;
         v.questionFitsRound = p.recorder->questionFitsRound;
         for (const auto& [round, r] : p.player->rounds) v.rightAt[round] = r.answer == DemoPlayer::Answer::Right;
         v.collected = p.parts.game->CollectedNumbers();
@@ -422,6 +430,18 @@ std::vector<std::string> SoakMatch::run() {
     if (!setUp(why)) return {"set-up: " + why};
     play();
     auto bad = CheckSoakedMatch(views(), reports());
+    if (std::getenv("QB_SOAK_DEBUG"))
+        for (auto& v : views()) {
+            std::cerr << v.name << " seq:";
+            for (int n : v.draws) std::cerr << " " << n;
+            std::cerr << "\n  asked:";
+            for (auto& [r, n] : v.askedFor) std::cerr << " " << r << ":" << n;
+            std::cerr << "\n  right:";
+            for (auto& [r, ok] : v.rightAt) std::cerr << " " << r << (ok ? "+" : "-");
+            std::cerr << "\n  collected:";
+            for (int n : v.collected) std::cerr << " " << n;
+            std::cerr << "\n";
+        }
     if (!ended_) bad.insert(bad.begin(), "the match did not end within " + std::to_string(static_cast<int>(o_.seconds)) + " simulated seconds");
     return bad;
 }

@@ -65,18 +65,22 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
     // Every collected cell: drawn, answered right, with a question of the round's category.
     for (const auto* p : in)
         for (int n : p->collected) {
-            auto d = p->drawAt.find(n);
-            if (d == p->drawAt.end()) {
+            if (std::find(p->draws.begin(), p->draws.end(), n) == p->draws.end()) {
                 say(p->name + " collected " + std::to_string(n) + ", which was never drawn");
                 continue;
             }
-            const int round = d->second;
-            auto right = p->rightAt.find(round);
-            if (right == p->rightAt.end() || !right->second)
-                say(p->name + " collected " + std::to_string(n) + " in round " + std::to_string(round) + " without a right answer");
-            auto fits = p->questionFitsRound.find(round);
-            if (fits != p->questionFitsRound.end() && !fits->second)
-                say(p->name + " was asked a question of another category in round " + std::to_string(round));
+            bool right = false;
+            for (const auto& [round, number] : p->askedFor) {
+                if (number != n) continue;
+                auto answer = p->rightAt.find(round);
+                if (answer == p->rightAt.end() || !answer->second) continue;
+                right = true;
+                auto fits = p->questionFitsRound.find(round);
+                if (fits != p->questionFitsRound.end() && !fits->second)
+                    say(p->name + " collected " + std::to_string(n) + " by a question of another category in round " +
+                        std::to_string(round));
+            }
+            if (!right) say(p->name + " collected " + std::to_string(n) + " without a right answer to its question");
         }
 
     // No score above what the rounds allow.

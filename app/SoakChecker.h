@@ -18,7 +18,7 @@ struct SoakPeerView {
     int postCount = 0;         // reports this peer posted
     bool bingo = false;        // completed its ticket
     std::vector<int> draws;    // the drawn numbers in the order this peer saw them
-    std::map<int, int> drawAt;               // number -> round it was drawn in
+    std::map<int, int> askedFor;             // round -> the drawn number its question was for
     std::map<int, bool> rightAt;             // round -> this player answered right
     std::map<int, bool> questionFitsRound;   // round -> the shown question is of the round's category
     std::vector<int> collected;              // collected cells at the end

@@ -22,7 +22,7 @@ std::vector<SoakPeerView> soundMatch() {
     for (auto* p : {&ana, &bo}) {
         p->ended = true;
         p->draws = {5, 9, 12};
-        p->drawAt = {{5, 1}, {9, 2}, {12, 3}};
+        p->askedFor = {{1, 5}, {2, 9}, {3, 12}};
         p->questionFitsRound = {{1, true}, {2, true}, {3, true}};
         p->board = {{"Ana", 180}, {"Bo", 90}};
     }
@@ -74,9 +74,10 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
         {"a report from a non-master", [](auto& p, auto&) { p[1].postCount = 1; }, "Bo posted a report but is not the master"},
         {"no master", [](auto& p, auto&) { p[0].master = false; }, "no peer in the room is master"},
         {"report counts off", [](auto& p, auto&) { p[1].right = 0; p[1].collected = {}; p[1].score = 0; }, "the report gives Bo 1 right of 3"},
-        {"a cell on a wrong answer", [](auto& p, auto&) { p[0].collected = {5, 9, 12}; }, "Ana collected 9 in round 2 without a right answer"},
+        {"a cell on a wrong answer", [](auto& p, auto&) { p[0].collected = {5, 9, 12}; }, "Ana collected 9 without a right answer to its question"},
         {"a cell never drawn", [](auto& p, auto&) { p[1].collected = {9, 40}; }, "Bo collected 40, which was never drawn"},
-        {"a question of another category", [](auto& p, auto&) { p[0].questionFitsRound[3] = false; }, "Ana was asked a question of another category in round 3"},
+        {"a question of another category", [](auto& p, auto&) { p[0].questionFitsRound[3] = false; },
+         "Ana collected 12 by a question of another category in round 3"},
         {"a score the rounds do not allow", [](auto& p, auto&) { p[1].score = 91; p[1].board = p[0].board; }, "Bo scored 91"},
         {"a bingo without a full ticket", [](auto& p, auto&) { p[0].bingo = true; }, "Ana has a bingo with 2 cells"},
         {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw other draws than Ana"},
