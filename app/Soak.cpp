@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
-#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <spdlog/sinks/null_sink.h>
@@ -184,7 +184,9 @@ void sendForged(Peer& hostile, const std::vector<Peer>& peers, Random& r) {
     hostile.app->callInto([&] {
         auto* game = GameMngr::Instance();
         auto* net = game ? game->Network() : nullptr;
-        if (!net || !net->InRoom()) return;
+        // A hostile player that became master (the master handed over while in the background)
+        // has the right to these; it sends nothing then.
+        if (!net || !net->InRoom() || net->IsMasterClient()) return;
         const Peer& victim = peers[static_cast<std::size_t>(r.range(0, static_cast<int>(peers.size())))];
         switch (r.range(0, 5)) {
             case 0:
@@ -393,6 +395,7 @@ std::vector<SoakPeerView> SoakMatch::views() {
         v.posted = v.postCount > 0;
         v.bingo = p.parts.game->isBingo;
         v.draws = p.recorder->draws;
+        v.roundLimit = p.parts.game->maxNumOfNewRanNumGenerations;
         v.askedFor = p.recorder->askedFor;
         v.questionFitsRound = p.recorder->questionFitsRound;
         for (const auto& [round, r] : p.player->rounds) v.rightAt[round] = r.answer == DemoPlayer::Answer::Right;
@@ -401,10 +404,14 @@ std::vector<SoakPeerView> SoakMatch::views() {
         for (const auto& column : *p.parts.game->TicketColumns()) cells += static_cast<int>(column.numCellsList.size());
         v.ticketCells = cells;
         v.score = p.parts.score->TotalScore().value();
-        if (auto& user = p.parts.quiz->userDetailsRef) {
-            v.asked = user->totalAttemptedQuestions;
-            v.right = user->totalCorrectAnswers;
-        }
+        // The player's own answer rows, counted as the report counts them: those of a named
+        // category (a round with no question to show counts as wrong but has no row).
+        if (auto& user = p.parts.quiz->userDetailsRef; user && user->statsQuestAnsList)
+            for (const auto& a : *user->statsQuestAnsList)
+                if (a.categoryName && !a.categoryName->empty()) {
+                    ++v.asked;
+                    v.right += a.isCorrect ? 1 : 0;
+                }
         for (const auto& row : p.parts.ui->endBoardRows)
             v.board.emplace_back(row.playerName.value_or("?"), static_cast<long long>(row.playerScores));
         out.push_back(std::move(v));
@@ -430,18 +437,6 @@ std::vector<std::string> SoakMatch::run() {
     if (!setUp(why)) return {"set-up: " + why};
     play();
     auto bad = CheckSoakedMatch(views(), reports());
-    if (std::getenv("QB_SOAK_DEBUG"))
-        for (auto& v : views()) {
-            std::cerr << v.name << " seq:";
-            for (int n : v.draws) std::cerr << " " << n;
-            std::cerr << "\n  asked:";
-            for (auto& [r, n] : v.askedFor) std::cerr << " " << r << ":" << n;
-            std::cerr << "\n  right:";
-            for (auto& [r, ok] : v.rightAt) std::cerr << " " << r << (ok ? "+" : "-");
-            std::cerr << "\n  collected:";
-            for (int n : v.collected) std::cerr << " " << n;
-            std::cerr << "\n";
-        }
     if (!ended_) bad.insert(bad.begin(), "the match did not end within " + std::to_string(static_cast<int>(o_.seconds)) + " simulated seconds");
     return bad;
 }
@@ -463,6 +458,8 @@ int RunSoak(const SoakOptions& o, const Settings& settings, std::ostream& out, s
         err << "soak: unknown planted fault \"" << o.plant << "\"\n";
         return 2;
     }
+    // Headless: the sounds go to no device.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     const auto wallStart = std::chrono::steady_clock::now();
     std::error_code ec;
     const auto folder = std::filesystem::temp_directory_path() / ("qb-soak-" + std::to_string(::getpid()));

@@ -96,10 +96,27 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         if (p->bingo && collected != p->ticketCells) say(p->name + " has a bingo with " + std::to_string(collected) + " cells");
     }
 
-    // One history: the same draws and the same end board everywhere.
-    const SoakPeerView& first = *in.front();
+    // One history: every draw a peer saw is one the master made, in the master's order (a peer
+    // that was out may have missed some), no peer plays past the round limit, and the end
+    // boards agree.
+    const SoakPeerView& first = master ? *master : *in.front();
     for (const auto* p : in) {
-        if (p->draws != first.draws) say(p->name + " saw other draws than " + first.name);
+        std::size_t at = 0;
+        for (int n : p->draws) {
+            while (at < first.draws.size() && first.draws[at] != n) ++at;
+            if (at == first.draws.size()) {
+                say(p->name + " saw draws that " + first.name + " did not make, or in another order");
+                break;
+            }
+            ++at;
+        }
+        // Set-aside rounds may run past the limit, but the first question stage that ends at or
+        // past it ends the match: one question there at most.
+        int pastLimit = 0;
+        for (const auto& [round, number] : p->askedFor) pastLimit += round >= p->roundLimit ? 1 : 0;
+        if (pastLimit > 1)
+            say(p->name + " was asked " + std::to_string(pastLimit) + " questions at or past the round limit of " +
+                std::to_string(p->roundLimit));
         if (p->ended && first.ended && p->board != first.board) say(p->name + "'s end board differs from " + first.name + "'s");
     }
     return bad;

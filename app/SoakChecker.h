@@ -18,6 +18,7 @@ struct SoakPeerView {
     int postCount = 0;         // reports this peer posted
     bool bingo = false;        // completed its ticket
     std::vector<int> draws;    // the drawn numbers in the order this peer saw them
+    int roundLimit = 28;
     std::map<int, int> askedFor;             // round -> the drawn number its question was for
     std::map<int, bool> rightAt;             // round -> this player answered right
     std::map<int, bool> questionFitsRound;   // round -> the shown question is of the round's category

@@ -80,7 +80,10 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
          "Ana collected 12 by a question of another category in round 3"},
         {"a score the rounds do not allow", [](auto& p, auto&) { p[1].score = 91; p[1].board = p[0].board; }, "Bo scored 91"},
         {"a bingo without a full ticket", [](auto& p, auto&) { p[0].bingo = true; }, "Ana has a bingo with 2 cells"},
-        {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw other draws than Ana"},
+        {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw draws that Ana did not make"},
+        {"draws out of order", [](auto& p, auto&) { p[1].draws = {9, 5, 12}; }, "Bo saw draws that Ana did not make, or in another order"},
+        {"questions past the round limit", [](auto& p, auto&) { p[0].askedFor[28] = 3; p[0].askedFor[30] = 4; },
+         "Ana was asked 2 questions at or past the round limit of 28"},
         {"boards apart", [](auto& p, auto&) { p[1].board = {{"Bo", 90}, {"Ana", 180}}; }, "Bo's end board differs from Ana's"},
     };
     for (const auto& c : cases) {

@@ -37,5 +37,19 @@ TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
     EXPECT_EQ(firstMatch(again.str()), firstMatch(text));
 }
 
+// Seeds that found faults, each replayed whole under the standard faults and passing every check:
+//  - a player behind by its latency still answering when the master's game over came counted
+//    that answer in its own record after its last progress had gone out, so the report missed it.
+TEST(Soak, SeedsThatFoundFaultsPass) {
+    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
+    ASSERT_TRUE(loaded);
+    for (std::uint64_t seed : {8323445853463659931ull}) {
+        SoakOptions o;
+        o.matchSeed = seed;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
+    }
+}
+
 }  // namespace
 }  // namespace qb
