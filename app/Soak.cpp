@@ -82,16 +82,25 @@ protected:
     void onFrame() override {
         auto* quiz = QuizMngr::Instance();
         auto* game = GameMngr::Instance();
-        if (!quiz || !game || !quiz->IsQuestionShown()) return;
-        const Question* q = quiz->CurrentQuestion();
+        // A question is noted when it comes up (as the driver notes its answer), not while it
+        // is still closing in the next round.
+        const bool shown = quiz && game && quiz->IsQuestionShown();
+        const Question* q = shown ? quiz->CurrentQuestion() : nullptr;
+        const int id = q ? q->id : -1;
+        const bool fresh = shown && (!wasShown_ || id != shownId_);
+        wasShown_ = shown;
+        shownId_ = shown ? id : -1;
+        if (!fresh || !q) return;
         const int round = game->curNumOfNewRanNumGenerations;
-        auto code = roundCode.find(round);
-        if (!q || askedFor.count(round)) return;
         askedFor[round] = game->curRanNumber;
+        auto code = roundCode.find(round);
         if (code != roundCode.end()) questionFitsRound[round] = fits(*q, code->second);
     }
 
 private:
+    bool wasShown_ = false;
+    int shownId_ = -1;
+
     // The quiz stage's rule: a question of the category's code, else a "General" one when the
     // category has none.
     static bool fits(const Question& q, int code) {
