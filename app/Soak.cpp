@@ -62,6 +62,7 @@ const char* const kNames[] = {"Ana", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Ha
 class SoakRecorder : public Component {
 public:
     std::vector<int> draws;
+    std::vector<std::pair<double, int>> made;  // draws this peer made as master, with the time
     std::map<int, int> askedFor;             // round -> the drawn number its question is for
     std::map<int, int> roundCode;            // round -> category code the master chose
     std::map<int, bool> questionFitsRound;   // round -> the shown question is of that category
@@ -74,6 +75,9 @@ protected:
             const int round = game->curNumOfNewRanNumGenerations;
             if (m->msgID() == MSG_ID::ON_FINISH_HEAD_ROT) {
                 draws.push_back(game->curRanNumber);
+            } else if (m->msgID() == MSG_ID::NEW_RAN_NUM_GENERATED) {
+                // A master's draw begins: the number is set before the next frame.
+                if (game->IsMasterClient()) madePending_ = true;
             } else if (m->msgID() == MSG_ID::SEND_SELECTED_QUESTION_DETAILS) {
                 if (auto selector = m->data().as<QuestionRecvFormat>()) roundCode[round] = selector->categoryCode;
             }
@@ -84,6 +88,10 @@ protected:
         auto* game = GameMngr::Instance();
         // A question is noted when it comes up (as the driver notes its answer), not while it
         // is still closing in the next round.
+        if (game && madePending_) {
+            madePending_ = false;
+            made.emplace_back(app().time(), game->curRanNumber);
+        }
         const bool shown = quiz && game && quiz->IsQuestionShown();
         const Question* q = shown ? quiz->CurrentQuestion() : nullptr;
         const int id = q ? q->id : -1;
@@ -100,6 +108,7 @@ protected:
 private:
     bool wasShown_ = false;
     int shownId_ = -1;
+    bool madePending_ = false;
 
     // The quiz stage's rule: a question of the category's code, else a "General" one when the
     // category has none.
@@ -404,6 +413,7 @@ std::vector<SoakPeerView> SoakMatch::views() {
         v.posted = v.postCount > 0;
         v.bingo = p.parts.game->isBingo;
         v.draws = p.recorder->draws;
+        v.made = p.recorder->made;
         v.roundLimit = p.parts.game->maxNumOfNewRanNumGenerations;
         v.askedFor = p.recorder->askedFor;
         v.questionFitsRound = p.recorder->questionFitsRound;

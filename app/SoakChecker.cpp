@@ -96,16 +96,19 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         if (p->bingo && collected != p->ticketCells) say(p->name + " has a bingo with " + std::to_string(collected) + " cells");
     }
 
-    // One history: every draw a peer saw is one the master made, in the master's order (a peer
-    // that was out may have missed some), no peer plays past the round limit, and the end
-    // boards agree.
+    // One history: the draws every master made, in time order (the role may move while a master
+    // is in the background). Every draw a peer saw is one of them, in that order (a peer that
+    // was out may have missed some); no peer plays past the round limit; the end boards agree.
+    std::vector<std::pair<double, int>> made;
+    for (const auto& p : peers) made.insert(made.end(), p.made.begin(), p.made.end());
+    std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const SoakPeerView& first = master ? *master : *in.front();
     for (const auto* p : in) {
         std::size_t at = 0;
         for (int n : p->draws) {
-            while (at < first.draws.size() && first.draws[at] != n) ++at;
-            if (at == first.draws.size()) {
-                say(p->name + " saw draws that " + first.name + " did not make, or in another order");
+            while (at < made.size() && made[at].second != n) ++at;
+            if (at == made.size()) {
+                say(p->name + " saw draws that no master made, or in another order");
                 break;
             }
             ++at;

@@ -18,6 +18,8 @@ struct SoakPeerView {
     int postCount = 0;         // reports this peer posted
     bool bingo = false;        // completed its ticket
     std::vector<int> draws;    // the drawn numbers in the order this peer saw them
+    // The draws this peer made while it was master, with the simulated time of each.
+    std::vector<std::pair<double, int>> made;
     int roundLimit = 28;
     std::map<int, int> askedFor;             // round -> the drawn number its question was for
     std::map<int, bool> rightAt;             // round -> this player answered right

@@ -26,6 +26,7 @@ std::vector<SoakPeerView> soundMatch() {
         p->questionFitsRound = {{1, true}, {2, true}, {3, true}};
         p->board = {{"Ana", 180}, {"Bo", 90}};
     }
+    ana.made = {{10, 5}, {20, 9}, {30, 12}};
     ana.rightAt = {{1, true}, {2, false}, {3, true}};
     ana.collected = {5, 12};
     ana.asked = 3;
@@ -59,6 +60,17 @@ TEST(SoakChecker, ASoundMatchPassesAndAPeerThatLeftIsNotWaitedFor) {
     peers[1].ended = false;
     peers[1].draws = {5};
     EXPECT_EQ(CheckSoakedMatch(peers, {reportOf({peers[0]})}), std::vector<std::string>{});
+
+    // The role moved to Bo after the first draw (Ana went to the background): his draws are the
+    // history too, and his the report.
+    peers = soundMatch();
+    peers[0].made = {{10, 5}};
+    peers[1].made = {{20, 9}, {30, 12}};
+    peers[0].master = false;
+    peers[0].postCount = 0;
+    peers[1].master = true;
+    peers[1].postCount = 1;
+    EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
 }
 
 TEST(SoakChecker, EachBrokenRuleIsNamed) {
@@ -80,8 +92,8 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
          "Ana collected 12 by a question of another category in round 3"},
         {"a score the rounds do not allow", [](auto& p, auto&) { p[1].score = 91; p[1].board = p[0].board; }, "Bo scored 91"},
         {"a bingo without a full ticket", [](auto& p, auto&) { p[0].bingo = true; }, "Ana has a bingo with 2 cells"},
-        {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw draws that Ana did not make"},
-        {"draws out of order", [](auto& p, auto&) { p[1].draws = {9, 5, 12}; }, "Bo saw draws that Ana did not make, or in another order"},
+        {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw draws that no master made"},
+        {"draws out of order", [](auto& p, auto&) { p[1].draws = {9, 5, 12}; }, "Bo saw draws that no master made, or in another order"},
         {"questions past the round limit", [](auto& p, auto&) { p[0].askedFor[28] = 3; p[0].askedFor[30] = 4; },
          "Ana was asked 2 questions at or past the round limit of 28"},
         {"boards apart", [](auto& p, auto&) { p[1].board = {{"Bo", 90}, {"Ana", 180}}; }, "Bo's end board differs from Ana's"},
