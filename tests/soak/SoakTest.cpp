@@ -12,7 +12,15 @@
 namespace qb {
 namespace {
 
+// Whole matches take minutes under the sanitizers; the release build and CI's soak play them.
+#ifdef __SANITIZE_ADDRESS__
+#define QB_SKIP_WHOLE_MATCHES() GTEST_SKIP() << "whole matches are played by the release build"
+#else
+#define QB_SKIP_WHOLE_MATCHES() (void)0
+#endif
+
 TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
+    QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
     const Settings& settings = *loaded;
@@ -41,6 +49,7 @@ TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
 //  - a player behind by its latency still answering when the master's game over came counted
 //    that answer in its own record after its last progress had gone out, so the report missed it.
 TEST(Soak, SeedsThatFoundFaultsPass) {
+    QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
     for (std::uint64_t seed : {8323445853463659931ull}) {
