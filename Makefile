@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test demo play asan bench clean
+.PHONY: deps configure build test demo play asan bench soak fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -33,5 +33,22 @@ asan:
 bench: build
 	@scripts/run-bench $(BUILD)
 
+# Seeded whole matches under injected faults, each checked (`quizbingo soak`); a failing match
+# prints its seed and the command that replays it.
+SOAK_MATCHES ?= 1000
+SOAK_SEED ?= 1
+soak: build
+	@$(BUILD)/app/quizbingo soak --matches $(SOAK_MATCHES) --seed $(SOAK_SEED) --faults standard
+
+# Every fuzzer of fuzz/ (clang, libFuzzer, ASan and UBSan) in a build folder of its own, each
+# for FUZZ_RUNS inputs at most and FUZZ_SECONDS of wall time at most.
+FUZZ_RUNS ?= 1000000
+FUZZ_SECONDS ?= 1800
+fuzz: deps
+	@out=$$(cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQB_FUZZ=ON \
+	  -DQB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1) || { echo "$$out"; exit 1; }
+	@cmake --build build-fuzz -j $(JOBS) --target qb_fuzzers
+	@scripts/run-fuzz build-fuzz $(FUZZ_RUNS) $(FUZZ_SECONDS)
+
 clean:
-	@rm -rf $(BUILD) build-asan
+	@rm -rf $(BUILD) build-asan build-fuzz

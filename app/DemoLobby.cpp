@@ -135,6 +135,7 @@ DemoLobbyResult RunDemoLobby(Simulation& sim, const std::vector<DemoSignUp>& pla
                 return false;
             }))
             return fail(p.name + " does not see the room " + r.roomName + " in the lobby");
+        if (p.joinDelay > 0) sim.run(p.joinDelay, dt);
         if (!typeForm(sim, p, dt)) return fail("the sign-up form of " + p.name + " could not be sent");
         if (!sim.run(stepSeconds, dt, [&] { return client.inRoom(); }))
             return fail(p.name + " did not get into a room");

@@ -19,6 +19,7 @@ struct DemoSignUp {
     std::string name;
     std::string email;
     std::string division;
+    double joinDelay = 0;  // simulated seconds this player waits before typing the form (a late joiner)
 };
 
 struct DemoLobbyResult {

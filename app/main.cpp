@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Demo.h"
+#include "app/Soak.h"
 #include "app/DemoContent.h"
 #include "app/MainScene.h"
 #include "app/PlaySession.h"
@@ -48,6 +49,12 @@ int runDemo(const Common& c, qb::DemoOptions options) {
     options.dataDir = c.dataDir;
     options.logLevel = c.logLevel;
     return qb::RunDemo(options, *settings, std::cout, std::cerr);
+}
+
+int runSoak(const Common& c, const qb::SoakOptions& options) {
+    auto settings = loadSettings(c);
+    if (!settings) return 2;
+    return qb::RunSoak(options, *settings, std::cout, std::cerr);
 }
 
 int runPlay(const Common& c, qb::PlayOptions options, double seconds) {
@@ -104,6 +111,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(64, 8192))
         ->capture_default_str();
 
+    qb::SoakOptions soakOptions;
+    auto* soak = cli.add_subcommand("soak", "play many seeded matches under injected faults and check each");
+    soak->add_option("--matches", soakOptions.matches, "matches to play")->check(CLI::PositiveNumber)->capture_default_str();
+    soak->add_option("--seed", soakOptions.seed, "the soak's seed (each match draws its own)")->capture_default_str();
+    soak->add_option("--match-seed", soakOptions.matchSeed, "replay the one match of this seed");
+    soak->add_option("--faults", soakOptions.faults, "fault profile: standard or none")->capture_default_str();
+    soak->add_option("--plant", soakOptions.plant, "test-only planted fault: report-twice");
+
     double playSeconds = 0;
     qb::PlayOptions playOptions;
     auto* play = cli.add_subcommand("play", "play with a window against the real clock");
@@ -121,6 +136,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     if (check->parsed()) return CheckContent(contentDir, std::cout, std::cerr);
     if (demo->parsed()) return runDemo(common, demoOptions);
+    if (soak->parsed()) return runSoak(common, soakOptions);
     if (play->parsed()) return runPlay(common, playOptions, playSeconds);
     return 0;
 }

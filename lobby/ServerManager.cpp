@@ -209,4 +209,8 @@ void ServerManager::PostReportData() {
     auto& ctrl = o.add<PostDataCtrl>();
     ctrl.CreateUserReports();
     ctrl.POST(sendLinkReport.empty() ? app().service<ServerRequests>().sessionResultLink() : sendLinkReport);
+    if (plantReportTwice) {
+        ctrl.CreateUserReports();
+        ctrl.POST(sendLinkReport.empty() ? app().service<ServerRequests>().sessionResultLink() : sendLinkReport);
+    }
 }

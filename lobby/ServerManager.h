@@ -34,6 +34,9 @@ public:
     std::shared_ptr<std::vector<Players>> playersList = std::make_shared<std::vector<Players>>();
     // The content server's session-result link (set from the settings at start-up).
     std::string sendLinkReport;  // empty: the App's content server link
+    // Test-only: the report is posted twice, a fault the soak's checker must catch. Never set
+    // by the game.
+    bool plantReportTwice = false;
     float delay = 10;
     float nextIterationTime = 20;
     // The most rounds a match can have: counts in a progress record above it are clamped.

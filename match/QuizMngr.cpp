@@ -525,6 +525,13 @@ void QuizMngr::QuestionTimeUp() {
 
 void QuizMngr::SetScoreAndSendToClientNetwork(bool correct) {
     if (!userDetailsRef) return;
+    // A question still open when the match ended here (the master's game over came while this
+    // player, behind by its latency, was answering) no longer counts: the master's report has
+    // already been built from the progress sent so far, and no progress is sent after it.
+    if (auto* game = GameMngr::Instance(); game && game->IsGameOver()) {
+        app().log().info("an answer after the end of the match is not counted");
+        return;
+    }
     auto& user = *userDetailsRef;
     if (shown_) {
         const Question& q = *shown_;

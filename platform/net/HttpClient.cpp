@@ -292,7 +292,12 @@ void HttpClient::poll() {
             int still = 0;
             curl_multi_perform(multiOf(multi_), &still);
             collectFinished();
-            if (still == 0 || Clock::now() - start >= budget) break;
+            if (still == 0) break;
+            if (settings_.finishInPoll) {
+                curl_multi_poll(multiOf(multi_), nullptr, 0, 100, nullptr);
+                continue;
+            }
+            if (Clock::now() - start >= budget) break;
             int ready = 0;
             curl_multi_wait(multiOf(multi_), nullptr, 0, 0, &ready);
             if (ready == 0) break;

@@ -29,6 +29,10 @@ struct HttpSettings {
     int socketReceiveBufferBytes = 4 << 20;
     // How long one poll() may keep draining sockets that still have data ready.
     double pumpBudgetSeconds = 0.004;
+    // Each poll() waits until every running transfer has ended (or met its timeout): for a
+    // simulation whose servers run in the same process, so that when a reply arrives depends on
+    // the frames alone, never on the machine's speed, and a seed replays a run exactly.
+    bool finishInPoll = false;
 };
 
 struct HttpRequestOptions {

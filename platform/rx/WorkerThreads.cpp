@@ -29,6 +29,7 @@ void WorkerThreads::start(std::function<void(std::stop_token)> work) {
         done->store(true);
     });
     workers_.push_back({std::move(t), std::move(done)});
+    if (finishOnStart_) workers_.back().thread.join();
 }
 
 std::size_t WorkerThreads::running() const {

@@ -66,6 +66,11 @@ public:
 
     std::size_t running() const;  // workers not yet finished
 
+    // start() returns once the work is done; its result is still delivered at the start of a
+    // later frame. For a simulation, so that when a result arrives depends on the frames alone,
+    // never on the machine's speed, and a seed replays a run exactly.
+    void setFinishOnStart(bool on) { finishOnStart_ = on; }
+
 private:
     struct Worker {
         std::jthread thread;
@@ -76,6 +81,7 @@ private:
     App& app_;
     MainThreadQueue& queue_;  // made before this, so it is destroyed after every join
     std::vector<Worker> workers_;
+    bool finishOnStart_ = false;
 };
 
 }  // namespace qb

@@ -1,4 +1,5 @@
 #include "services/content/ConnectionServer.h"
+#include "services/content/RequestHead.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -250,31 +251,12 @@ void ConnectionServer::admit(std::unique_ptr<Connection> c) {
 }
 
 ConnectionServer::Head ConnectionServer::scan(Connection& c) const {
-    std::size_t pos = c.scanned;
-    for (;;) {
-        const bool requestLine = pos == 0;
-        const std::size_t limit = requestLine ? maxRequestLine : maxHeaderLine;
-        const std::size_t nl = c.buf.find('\n', pos);
-        const std::size_t end = nl == std::string::npos ? c.buf.size() : nl + 1;
-        if (end - pos > limit) {
-            c.why = std::string(requestLine ? "the request line" : "a header line") + " is over " + std::to_string(limit) + " bytes";
-            return Head::TooLarge;
-        }
-        if (end > maxHeaderBytes) {
-            c.why = "the request line and headers are over " + std::to_string(maxHeaderBytes) + " bytes";
-            return Head::TooLarge;
-        }
-        if (nl == std::string::npos) {
-            c.scanned = pos;
-            return Head::Incomplete;
-        }
-        // httplib ends the head at the first empty line that ends with CRLF.
-        if (!requestLine && end - pos == 2 && c.buf[pos] == '\r') {
-            c.scanned = 0;
-            return Head::Whole;
-        }
-        pos = end;
+    switch (ScanRequestHead(c.buf, c.scanned, {maxRequestLine, maxHeaderLine, maxHeaderBytes}, c.why)) {
+        case HeadScan::Incomplete: return Head::Incomplete;
+        case HeadScan::Whole: return Head::Whole;
+        case HeadScan::TooLarge: break;
     }
+    return Head::TooLarge;
 }
 
 void ConnectionServer::refuse(Connection& c, int status, const char* reason, const std::string& why) {

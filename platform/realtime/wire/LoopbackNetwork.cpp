@@ -61,6 +61,7 @@ struct LoopbackNetwork::Hub {
     std::mt19937_64 rng;
     LoopbackFaults faults;
     std::map<std::string, LoopbackFaults, std::less<>> labelFaults;
+    std::map<std::string, double, std::less<>> outageUntil;  // label -> end of its outage
     std::unordered_map<PeerId, Conn> conns;
     std::priority_queue<Transit, std::vector<Transit>, TransitLater> inFlight;
     std::uint64_t order = 0;
@@ -75,6 +76,13 @@ struct LoopbackNetwork::Hub {
     }
 
     double draw() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+
+    // The end of the outage of this connection's label, or 0.
+    double outageEnd(const Conn& c) const {
+        if (outageUntil.empty()) return 0;
+        auto it = outageUntil.find(c.label);
+        return it == outageUntil.end() || it->second <= now ? 0 : it->second;
+    }
 
     // The one place where the wire's faults are decided.
     void transmit(Conn& c, bool toServer, ItemKind kind, std::shared_ptr<std::vector<std::uint8_t>> data) {
@@ -98,6 +106,7 @@ struct LoopbackNetwork::Hub {
                 at += f.resendDelay;
             }
         }
+        if (const double end = outageEnd(c); end > 0) at = std::max(at, end + f.latency);
         if (f.duplicate > 0 && draw() < f.duplicate) {
             ++stats.duplicated;
             ++stats.packets;
@@ -120,6 +129,15 @@ struct LoopbackNetwork::Hub {
         while (!inFlight.empty() && inFlight.top().at <= now) {
             Transit t = std::move(const_cast<Transit&>(inFlight.top()));
             inFlight.pop();
+            if (auto it = conns.find(t.conn); it != conns.end()) {
+                // Under way when the outage began: it gets through once the link is back.
+                if (const double end = outageEnd(it->second); end > 0) {
+                    t.at = end + faultsOf(it->second).latency;
+                    t.order = order++;
+                    inFlight.push(std::move(t));
+                    continue;
+                }
+            }
             arrive(t.conn, t.toServer, std::move(t.item));
         }
         expire();
@@ -381,6 +399,12 @@ void LoopbackNetwork::cutOff(std::string_view label) {
             hub_->needScan = true;
             c.silentSince = hub_->now;
         }
+}
+
+void LoopbackNetwork::outage(std::string_view label, double seconds) {
+    if (!(seconds > 0)) return;
+    double& until = hub_->outageUntil[std::string(label)];
+    until = std::max(until, hub_->now + seconds);
 }
 
 std::size_t LoopbackNetwork::openConnections() const {

@@ -52,6 +52,11 @@ public:
     double now() const;
     // Every link with this label goes silent both ways from now on.
     void cutOff(std::string_view label);
+    // The links with this label are out for `seconds` from now, then back: nothing reaches
+    // either end meanwhile, and what was sent or under way arrives once the outage is over (the
+    // reliable channel sends it again). Shorter than the timeout, no link closes. Links made
+    // later with the label are out too.
+    void outage(std::string_view label, double seconds);
     std::size_t openConnections() const;
     const LoopbackStats& stats() const;
 

@@ -11,7 +11,6 @@ namespace {
 // Smallest encoded sizes, for the plausibility check on list lengths.
 constexpr std::size_t kMinText = 2;
 constexpr std::size_t kMinProperty = kMinText + 1 + 1;
-constexpr std::size_t kMinArg = 1 + 4;
 constexpr std::size_t kMinPlayer = 4 + kMinText + kMinText;
 constexpr std::size_t kMinListing = kMinText + 3 + 2 + 4;
 

@@ -143,6 +143,28 @@ TEST_F(HttpClientTest, TotalTimeoutFires) {
     EXPECT_THAT(r->error(), HasSubstr("timed out"));
 }
 
+// Finishing in poll: one poll() ends even a slow reply, so that a simulation gets it in the
+// frame after it asked whatever the machine's speed.
+TEST_F(HttpClientTest, FinishingInPollEndsEveryRunningRequestInOnePoll) {
+    HttpSettings s = client.settings();
+    s.finishInPoll = true;
+    client.setSettings(s);
+    server->faults().set("/media/pic.png", {.delaySeconds = 0.3});
+    HttpRequestOptions slow;
+    slow.url = url("/media/pic.png");
+    auto a = client.send(slow);
+    auto b = client.send([&] {
+        HttpRequestOptions o;
+        o.url = url("/termsandConditions/en.txt");
+        return o;
+    }());
+    client.poll();
+    EXPECT_TRUE(a->isDone());
+    EXPECT_TRUE(b->isDone());
+    EXPECT_TRUE(a->succeeded()) << a->error();
+    EXPECT_EQ(b->text(), kTerms);
+}
+
 TEST(HttpClient, OtherSchemesAreRefusedWithoutARequest) {
     test::CannedServer canned("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     const std::string hostPort = "127.0.0.1:" + std::to_string(canned.port());

@@ -116,6 +116,45 @@ TEST(LoopbackNetwork, ACutOrVanishedLinkTimesOutOnEveryLiveSide) {
     }
 }
 
+// During an outage nothing arrives either way, what was sent or under way arrives in order once
+// it is over, and the link stays open.
+TEST(LoopbackNetwork, AnOutageHoldsEverythingUntilItEndsAndClosesNothing) {
+    LoopbackNetwork net(5);
+    LoopbackFaults f;
+    f.latency = 0.1;
+    f.timeout = 5;
+    net.setFaults(f);
+    Pair p(net);
+    ASSERT_TRUE(p.up);
+    p.client->send(num(1));  // under way when the outage begins
+    net.server().send(p.peer, num(1));
+    net.advance(0.05);
+    net.outage("c", 3);
+    std::vector<int> atServer, atClient;
+    std::vector<double> when;
+    for (int step = 0; step < 400; ++step) {
+        if (step == 10) {
+            p.client->send(num(2));
+            net.server().send(p.peer, num(2));
+        }
+        net.advance(0.01);
+        while (auto ev = net.server().poll(0)) {
+            ASSERT_EQ(ev->kind, ServerEvent::Kind::Data);
+            atServer.push_back(numOf(ev->data));
+            when.push_back(net.now());
+        }
+        while (auto ev = p.client->poll()) {
+            ASSERT_EQ(ev->kind, LinkEvent::Kind::Data);
+            atClient.push_back(numOf(*ev->data));
+            when.push_back(net.now());
+        }
+    }
+    EXPECT_EQ(atServer, (std::vector<int>{1, 2}));
+    EXPECT_EQ(atClient, (std::vector<int>{1, 2}));
+    for (double t : when) EXPECT_GE(t, 3.05) << "arrived during the outage";
+    EXPECT_EQ(net.openConnections(), 1u);
+}
+
 TEST(LoopbackNetwork, AServerCloseArrivesAfterWhatWasSentBeforeIt) {
     LoopbackNetwork net(1);
     Pair p(net);

@@ -72,6 +72,27 @@ TEST(WorkerThreads, TheResultIsDeliveredOnTheMainThreadUnlessTheDeliveryWasCut) 
     EXPECT_EQ(dropped, "");
 }
 
+// Finishing on start: the work has run when start() returns, and its result still waits for the
+// next frame, however slow the work.
+TEST(WorkerThreads, WorkFinishedOnStartIsDeliveredInTheNextFrame) {
+    App app;
+    auto& workers = app.service<WorkerThreads>();
+    workers.setFinishOnStart(true);
+    app.step(0.02);
+    std::int64_t deliveredIn = -1;
+    workers.start(
+        [](std::stop_token) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return 7;
+        },
+        [&](int) { deliveredIn = app.frameCount(); });
+    EXPECT_EQ(workers.running(), 0u);
+    EXPECT_EQ(app.service<MainThreadQueue>().pending(), 1u);
+    EXPECT_EQ(deliveredIn, -1);
+    app.step(0.02);
+    EXPECT_EQ(deliveredIn, 2);
+}
+
 TEST(WorkerThreads, AFailingWorkIsLoggedOnTheMainThreadAndDeliversNothing) {
     App app;
     auto& log = app.captureLog();

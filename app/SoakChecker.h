@@ -1,0 +1,47 @@
+#pragma once
+// What must hold after every soaked match, checked over what each peer saw (in the manner of a
+// history checker: the peers' own records, the stored reports, nothing of the game's internals).
+//
+// Errors: none thrown; each broken rule is one line of the result, naming the peer.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qb {
+
+struct SoakPeerView {
+    std::string name;          // sign-up name
+    bool inRoom = true;        // still in the room at the end
+    bool master = false;       // the room's master at the end
+    bool ended = false;        // shows the end board
+    bool posted = false;       // posted a session report
+    int postCount = 0;         // reports this peer posted
+    bool bingo = false;        // completed its ticket
+    std::vector<int> draws;    // the drawn numbers in the order this peer saw them
+    // The draws this peer made while it was master, with the simulated time of each.
+    std::vector<std::pair<double, int>> made;
+    int roundLimit = 28;
+    std::map<int, int> askedFor;             // round -> the drawn number its question was for
+    std::map<int, bool> rightAt;             // round -> this player answered right
+    std::map<int, bool> questionFitsRound;   // round -> the shown question is of the round's category
+    std::vector<int> collected;              // collected cells at the end
+    int ticketCells = 28;
+    int score = 0;
+    int asked = 0;  // its own record: questions attempted
+    int right = 0;  // its own record: right answers
+    std::vector<std::pair<std::string, long long>> board;  // its end board, top first
+};
+
+struct SoakRules {
+    int rightAnswerPoints = 50;
+    float maxTapMultiplier = 1.8f;
+    int columns = 4;
+    int columnBonus = 100;
+    int bingoBonus = 400;
+};
+
+// `reports`: the texts of every report the content server stored for the match.
+std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers, const std::vector<std::string>& reports,
+                                          const SoakRules& rules = {});
+
+}  // namespace qb

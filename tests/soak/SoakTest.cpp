@@ -1,0 +1,64 @@
+// The soak end to end: a planted fault (the master posts its report twice) is caught in the
+// first match of the short soak, which prints its seed and a replay command, and the replay of
+// that one seed fails the same way.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "app/Settings.h"
+#include "app/Soak.h"
+
+namespace qb {
+namespace {
+
+// Whole matches take minutes under the sanitizers; the release build and CI's soak play them.
+#ifdef __SANITIZE_ADDRESS__
+#define QB_SKIP_WHOLE_MATCHES() GTEST_SKIP() << "whole matches are played by the release build"
+#else
+#define QB_SKIP_WHOLE_MATCHES() (void)0
+#endif
+
+TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
+    QB_SKIP_WHOLE_MATCHES();
+    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
+    ASSERT_TRUE(loaded);
+    const Settings& settings = *loaded;
+    SoakOptions o;
+    o.matches = 1;
+    o.seed = 50;
+    o.plant = "report-twice";
+    std::ostringstream out, err;
+    ASSERT_EQ(RunSoak(o, settings, out, err), 1) << out.str() << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("stored 2 reports"), std::string::npos) << text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("replay: quizbingo soak --match-seed ([0-9]+) --faults standard --plant report-twice")))
+        << text;
+
+    SoakOptions replay = o;
+    replay.matchSeed = std::stoull(m[1].str());
+    std::ostringstream again;
+    ASSERT_EQ(RunSoak(replay, settings, again, err), 1);
+    // The same match, line for line, but for the wall time.
+    auto firstMatch = [](const std::string& s) { return s.substr(0, s.find("soak: ")); };
+    EXPECT_EQ(firstMatch(again.str()), firstMatch(text));
+}
+
+// Seeds that found faults, each replayed whole under the standard faults and passing every check:
+//  - a player behind by its latency still answering when the master's game over came counted
+//    that answer in its own record after its last progress had gone out, so the report missed it.
+TEST(Soak, SeedsThatFoundFaultsPass) {
+    QB_SKIP_WHOLE_MATCHES();
+    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
+    ASSERT_TRUE(loaded);
+    for (std::uint64_t seed : {8323445853463659931ull}) {
+        SoakOptions o;
+        o.matchSeed = seed;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
+    }
+}
+
+}  // namespace
+}  // namespace qb
