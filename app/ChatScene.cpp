@@ -54,7 +54,7 @@ ChatSceneParts BuildChatScene(App& app, ChatManager& chat) {
     Canvas& canvas = createCanvas(app, "ChatCanvas", {1080, 1920}, 0.5f);
     canvas.setSortingOrder(15);
     s.canvas = &canvas.object();
-    s.openButton = &button(app, "OpenChatBtn", canvas.object(), 430, 1700, 160, 120, "Chat");
+    s.openButton = &button(app, "OpenChatBtn", canvas.object(), 325, 445, 140, 90, "Chat");
     s.openButton->object().setActive(false);
     auto& panel = box(app, "MsgPanel", canvas.object(), 0, 300, 1000, 1300, kPanel).object();
     auto& inner = createElement(app, "Content", panel, {0, 0}, {0, 0}, {0, 0}, {1, 1}).object();
@@ -98,24 +98,24 @@ VoiceSceneParts BuildVoiceScene(App& app, const VoiceSceneOptions& o) {
     canvas.setSortingOrder(16);
     auto& menu = createElement(app, "ChatMenu", canvas.object(), {0, 0}, {0, 0}, {0, 0}, {1, 1}).object();
     s.chatMenu = &menu;
-    s.textChatButton = &button(app, "TextChatBtn", menu, -430, 1560, 160, 120, "Text");
-    s.voiceChatButton = &button(app, "VoiceChatBtn", menu, -250, 1560, 160, 120, "Voice");
+    s.textChatButton = &button(app, "TextChatBtn", menu, 325, 205, 140, 100, "Text");
+    s.voiceChatButton = &button(app, "VoiceChatBtn", menu, 470, 205, 140, 100, "Voice");
     auto toggle = [&](const std::string& name, float x) -> SceneObject& {
-        auto& b = button(app, name, menu, x, 1700, 160, 120, "");
-        auto& on = box(app, "On", b.object(), 0, 0, 160, 120, kGold).object();
+        auto& b = button(app, name, menu, x, 335, 140, 100, "");
+        auto& on = box(app, "On", b.object(), 0, 0, 140, 100, kGold).object();
         text(app, on, "On", 36, kInk, TextAnchor::MiddleCenter);
-        auto& off = box(app, "Off", b.object(), 0, 0, 160, 120, kPanel).object();
+        auto& off = box(app, "Off", b.object(), 0, 0, 140, 100, kPanel).object();
         text(app, off, "Off", 36, Color::white(), TextAnchor::MiddleCenter);
         off.setActive(false);
         return b.object();
     };
-    s.micButton = &toggle("MicBtn", -430);
-    s.speakerButton = &toggle("SpeakerBtn", -250);
+    s.micButton = &toggle("MicBtn", 325);
+    s.speakerButton = &toggle("SpeakerBtn", 470);
     auto& textPanel = box(app, "TextChatScreen", menu, 0, 300, 1000, 1200, kPanel).object();
     textPanel.setActive(false);
     auto& voicePanel = box(app, "VoiceChatScreen", menu, 0, 300, 1000, 1200, kPanel).object();
     voicePanel.setActive(false);
-    auto& logout = button(app, "LogoutBtn", menu, 430, 1700, 160, 120, "Leave");
+    auto& logout = button(app, "LogoutBtn", menu, 470, 445, 140, 90, "Leave");
     menu.setActive(false);
 
     auto& obj = app.createObject("VoiceChatManager");

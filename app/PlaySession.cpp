@@ -14,12 +14,14 @@
 #include "app/MatchScene.h"
 #include "app/PlayBots.h"
 #include "lobby/LobbyManager.h"
+#include "lobby/VoiceSessionManager.h"
 #include "app/Settings.h"
 #include "platform/net/Reachability.h"
 #include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/render/Window.h"
 #include "platform/runtime/App.h"
 #include "platform/sim/Simulation.h"
+#include "platform/voice/VoiceAudio.h"
 #include "services/content/ContentServer.h"
 #include "services/realtime/LoopbackServices.h"
 
@@ -113,6 +115,14 @@ bool PlaySession::start(std::string* error) {
     registerScenes(*app_, settings_);
     app_->loadScene(0);
     app_->callInto([] {
+        // The person talks through this machine's microphone and hears the room through its
+        // speaker; without such a device the voice chat stays silent on that side.
+        if (auto* voice = VoiceSessionManager::Instance()) {
+            auto mic = std::make_shared<voice::SdlCaptureDevice>();
+            if (mic->ok()) voice->captureSource = std::move(mic);
+            auto speaker = std::make_shared<voice::SdlPlaybackDevice>();
+            if (speaker->ok()) voice->playbackSink = std::move(speaker);
+        }
         if (auto* lobby = LobbyManager::Instance()) lobby->ConnectToMasterServer();
     });
     content_ = std::make_unique<StoredContentFollower>(base);

@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool tashkeel = size && (data[0] & 1);
     const bool hindu = size && (data[0] & 2);
     (void)qb::text::shapeArabic(text, tashkeel, hindu);
-    static qb::App app(qb::AppOptions{.name = "fuzz", .seed = 1, .consoleLogLevel = "off"});
+    // Never destroyed: the runtime's per-thread App list is gone by the time statics are.
+    static qb::App* app = new qb::App(qb::AppOptions{.name = "fuzz", .seed = 1, .consoleLogLevel = "off"});
     static qb::Label* label = [] {
-        auto& canvas = qb::createCanvas(app, "UI");
-        auto& l = qb::createElement(app, "L", canvas.object(), {}, {60, 200}).object().add<qb::Label>();
+        auto& canvas = qb::createCanvas(*app, "UI");
+        auto& l = qb::createElement(*app, "L", canvas.object(), {}, {60, 200}).object().add<qb::Label>();
         l.setFont(qb::FixedAdvanceFont::make(0.5f));
         l.setFontSize(10);
         return &l;
