@@ -289,10 +289,7 @@ bool SoakMatch::setUp(std::string& why) {
     std::vector<App*> apps;
     for (auto& p : peers_) apps.push_back(p.app);
     if (!RunLaunchChecks(sim_, apps, o_.dt, kContentSeconds, nullStream(), &why)) return false;
-    for (App* app : apps)
-        app->callInto([] {
-            if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
-        });
+    for (App* app : apps) app->callInto([] { RestartForNewContent(); });
     sim_.run(1.0, o_.dt);
     for (auto& p : peers_) {
         App::Scope scope(*p.app);
