@@ -832,6 +832,14 @@ void GameMngr::GameOver(const std::string& data, const MatchPlayer& sender) {
         return;
     }
     isGameOver = true;
+    // An answer given here before the end came is in this player's record, but its stage may
+    // still be waiting for the question's time (a player behind the others): the evaluation
+    // that would send it comes after the master's report. The record goes out now, within the
+    // 2.5 s the master waits; answers after the end are no longer counted.
+    if (!endProgressSent_) {
+        endProgressSent_ = true;
+        if (auto* score = ScoreCtrl::Instance()) score->SendUserProgressDataToClientManager();
+    }
     if (bingo)
         if (auto* ui = GameUIMngr::Instance()) {
             const auto me = localPlayer();

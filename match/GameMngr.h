@@ -170,5 +170,6 @@ private:
     bool setUpDone_ = false;
     std::optional<GeneratedRandNumMsg> heldNumber_;
     bool rolledSinceStageEnd_ = false;  // a roll began after the last question stage ended
+    bool endProgressSent_ = false;      // the progress at the first end has gone out
     std::unique_ptr<RoomMatchNetwork> roomNet_;
 };
