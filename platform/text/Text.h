@@ -16,6 +16,9 @@ bool isValidUtf8(std::string_view s);
 // when given; 0 when there is none (malformed, cut short, or i past the end).
 std::size_t utf8SequenceAt(std::string_view s, std::size_t i, std::uint32_t* codePoint = nullptr);
 
+// Appends the UTF-8 form of one code point (the caller passes a valid scalar value).
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // Outside text made safe for one log line: control characters, DEL, the backslash and bytes that
 // are not UTF-8 shown as \xNN, cut to about maxBytes with "...", so that input from outside can
 // neither forge log lines nor flood the log.

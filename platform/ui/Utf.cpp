@@ -1,5 +1,7 @@
 #include "platform/ui/Utf.h"
 
+#include "platform/text/Text.h"
+
 namespace qb::utf {
 
 namespace {
@@ -61,23 +63,7 @@ int utf16Length(std::string_view s) {
     return n;
 }
 
-void append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void append(std::string& out, char32_t cp) { text::appendUtf8(out, cp); }
 
 std::string encode(const std::u32string& s) {
     std::string out;
