@@ -2,6 +2,7 @@
 
 #include "app/LobbyScene.h"
 #include "app/MainScene.h"
+#include "app/SceneWidgets.h"
 #include "content/APIMenuBtnHandler.h"
 #include "content/AutoUpdateFromApiCtrl.h"
 #include "content/ContentLinks.h"
@@ -34,13 +35,9 @@ namespace qb {
 
 namespace {
 
+using namespace widgets;
+
 constexpr Vec2 kReference{1080, 1920};
-const Color kNight = Color::rgba8(24, 32, 64);
-const Color kPanel = Color::rgba8(36, 48, 92);
-const Color kPaper = Color::rgba8(250, 250, 246);
-const Color kInk = Color::rgba8(28, 36, 72);
-const Color kGold = Color::rgba8(246, 190, 64);
-const Color kRed = Color::rgba8(214, 72, 72);
 const Color kGreen = Color::rgba8(96, 196, 120);
 
 // An element whose top edge lies yFromTop below its parent's top, centred at x.
@@ -51,23 +48,9 @@ RectTransform& element(App& app, const std::string& name, SceneObject& parent, f
     return rt;
 }
 
-Image& panel(SceneObject& o, Color color, float radius = 0, bool blocks = false) {
-    auto& image = o.add<Image>();
-    image.setColor(color);
-    image.setCornerRadius(radius);
-    image.setRaycastTarget(blocks);
-    return image;
-}
-
 Label& label(App& app, const std::string& name, SceneObject& parent, float x, float y, float w, float h,
              const std::string& text, int size, Color color) {
-    auto& l = element(app, name, parent, x, y, w, h).object().add<Label>();
-    l.setText(text);
-    l.setFontSize(size);
-    l.setColor(color);
-    l.setAlignment(TextAnchor::MiddleCenter);
-    l.setRaycastTarget(false);
-    return l;
+    return caption(element(app, name, parent, x, y, w, h).object(), text, size, color);
 }
 
 Button& button(App& app, const std::string& name, SceneObject& parent, float x, float y, float w, float h,
@@ -75,12 +58,7 @@ Button& button(App& app, const std::string& name, SceneObject& parent, float x, 
     auto& rt = element(app, name, parent, x, y, w, h);
     panel(rt.object(), color, h / 2, true);
     auto& b = rt.object().add<Button>();
-    auto& l = createElement(app, "Text", rt.object(), {0, 0}, {0, 0}, {0, 0}, {1, 1}).object().add<Label>();
-    l.setText(text);
-    l.setFontSize(44);
-    l.setColor(kInk);
-    l.setAlignment(TextAnchor::MiddleCenter);
-    l.setRaycastTarget(false);
+    auto& l = widgets::caption(createElement(app, "Text", rt.object(), {0, 0}, {0, 0}, {0, 0}, {1, 1}).object(), text, 44, kInk);
     if (caption) *caption = &l;
     return b;
 }

@@ -1,6 +1,7 @@
 #include "app/LobbyScene.h"
 
 #include "app/ChatScene.h"
+#include "app/SceneWidgets.h"
 
 #include "content/GDRPScreenCtrl.h"
 #include "lobby/ChatManager.h"
@@ -26,36 +27,18 @@ namespace qb {
 
 namespace {
 
+using namespace widgets;
+
 constexpr Vec2 kReference{1080, 1920};
-const Color kNight = Color::rgba8(24, 32, 64);
-const Color kPanel = Color::rgba8(36, 48, 92);
-const Color kPaper = Color::rgba8(250, 250, 246);
-const Color kInk = Color::rgba8(28, 36, 72);
-const Color kGold = Color::rgba8(246, 190, 64);
-const Color kRed = Color::rgba8(214, 72, 72);
 
 RectTransform& element(App& app, const std::string& name, SceneObject& parent, float x, float yFromTop, float w,
                        float h) {
     return createElement(app, name, parent, {x, -yFromTop}, {w, h}, {0.5f, 1}, {0.5f, 1});
 }
 
-Image& panel(SceneObject& o, Color color, float radius = 0, bool blocks = false) {
-    auto& image = o.add<Image>();
-    image.setColor(color);
-    image.setCornerRadius(radius);
-    image.setRaycastTarget(blocks);
-    return image;
-}
-
 Label& label(App& app, const std::string& name, SceneObject& parent, float x, float y, float w, float h,
              const std::string& text, int size, Color color) {
-    auto& l = element(app, name, parent, x, y, w, h).object().add<Label>();
-    l.setText(text);
-    l.setFontSize(size);
-    l.setColor(color);
-    l.setAlignment(TextAnchor::MiddleCenter);
-    l.setRaycastTarget(false);
-    return l;
+    return caption(element(app, name, parent, x, y, w, h).object(), text, size, color);
 }
 
 Button& button(App& app, const std::string& name, SceneObject& parent, float x, float y, float w, float h,
@@ -63,12 +46,7 @@ Button& button(App& app, const std::string& name, SceneObject& parent, float x, 
     auto& rt = element(app, name, parent, x, y, w, h);
     panel(rt.object(), color, h / 2, true);
     auto& b = rt.object().add<Button>();
-    auto& l = createElement(app, "Text", rt.object(), {0, 0}, {0, 0}, {0, 0}, {1, 1}).object().add<Label>();
-    l.setText(text);
-    l.setFontSize(48);
-    l.setColor(kInk);
-    l.setAlignment(TextAnchor::MiddleCenter);
-    l.setRaycastTarget(false);
+    caption(createElement(app, "Text", rt.object(), {0, 0}, {0, 0}, {0, 0}, {1, 1}).object(), text, 48, kInk);
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MatchScreen.h"
+#include "app/SceneWidgets.h"
 #include "lobby/ServerManager.h"
 #include "lobby/VoiceSessionManager.h"
 #include "match/GameMngr.h"
@@ -38,6 +39,8 @@ namespace qb {
 
 namespace {
 
+using namespace widgets;
+
 // The screen is laid out for a portrait phone of this size; other sizes scale with its height
 // and width alike.
 constexpr Vec2 kReference{1080, 1920};
@@ -50,11 +53,6 @@ constexpr float kTicketW = kColumns * kCellW + (kColumns + 1) * kGap;
 constexpr float kTicketH = kRows * kCellH + (kRows + 1) * kGap;
 constexpr float kTicketTop = 540;  // from the top of the screen
 
-const Color kInk = Color::rgba8(28, 36, 72);
-const Color kPaper = Color::rgba8(250, 250, 246);
-const Color kNight = Color::rgba8(24, 32, 64);
-const Color kPanel = Color::rgba8(36, 48, 92);
-const Color kGold = Color::rgba8(246, 190, 64);
 const Color kGreen = Color::rgba8(64, 176, 104);
 
 // An element placed by its centre, measured from its parent's top edge (x from the centre).
@@ -66,14 +64,6 @@ RectTransform& element(App& app, const std::string& name, SceneObject& parent, f
 // An element that fills its parent.
 RectTransform& stretched(App& app, const std::string& name, SceneObject& parent) {
     return createElement(app, name, parent, {0, 0}, {0, 0}, {0, 0}, {1, 1});
-}
-
-Image& panel(SceneObject& o, Color color, float radius = 0, bool blocksPointer = false) {
-    auto& image = o.add<Image>();
-    image.setColor(color);
-    image.setCornerRadius(radius);
-    image.setRaycastTarget(blocksPointer);
-    return image;
 }
 
 Label& text(SceneObject& o, const std::string& value, int size, Color color,

@@ -1,4 +1,7 @@
 // The offline report and pending-player folders, the remote settings and the bundle check.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <zip.h>
@@ -13,6 +16,7 @@
 #include "match/QuizMngr.h"
 #include "match/RXMsg.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/net/HttpClient.h"
 #include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
@@ -154,7 +158,15 @@ TEST(RemoteSettings, TheServedFileIsReadAndCachedAndMissingValuesKeepTheirDefaul
         app->service<ServerRequests>().setBaseAddress(base);
         auto& r = app->createObject("RemoteSettings").add<RemoteSettingsCtrl>();
         r.environmentId = env;
-        for (int i = 0; i < 2000 && !r.fetched; ++i) app->step(0.02);
+        // The site answers in real time: frames wait for it, and only frames without a request
+        // in flight count towards the limit.
+        auto& http = app->service<qb::HttpClient>();
+        const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; i < 2000 && !r.fetched && std::chrono::steady_clock::now() < wallEnd;) {
+            if (http.runningCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+            else ++i;
+            app->step(0.02);
+        }
         EXPECT_TRUE(r.fetched);
         return app;
     };
