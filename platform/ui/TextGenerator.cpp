@@ -39,6 +39,16 @@ public:
     int itemPx(const MarkupItem& it, int baseSize) const { return px(it.size > 0 ? it.size : baseSize); }
     FontStyle itemStyle(const MarkupItem& it) const { return combine(s_.fontStyle, it.bold, it.italic); }
 
+    // The font's table at a size and style; runs of one size and style ask the font's map once.
+    const GlyphMetrics& metrics(int px, FontStyle style) const {
+        if (!last_ || px != lastPx_ || style != lastStyle_) {
+            last_ = &s_.font->metrics(px, style);
+            lastPx_ = px;
+            lastStyle_ = style;
+        }
+        return *last_;
+    }
+
     Layout run(int baseSize) const {
         Layout out;
         out.x.assign(items_.size(), 0);
@@ -63,9 +73,10 @@ public:
                 out.x[k] = p;
                 if (it.hidden) continue;
                 int sz = itemPx(it, baseSize);
-                if (pv) p += f.kerning(pv, it.cp, sz, itemStyle(it));
+                const GlyphMetrics& m = metrics(sz, itemStyle(it));
+                if (pv) p += m.kerning(pv, it.cp);
                 out.x[k] = p;
-                p += f.advance(it.cp, sz, itemStyle(it));
+                p += m.advance(it.cp);
                 pv = it.cp;
             }
             pen = p;
@@ -94,8 +105,9 @@ public:
             }
             int sz = itemPx(it, baseSize);
             FontStyle st = itemStyle(it);
-            float adv = f.advance(it.cp, sz, st);
-            float kern = prev ? f.kerning(prev, it.cp, sz, st) : 0;
+            const GlyphMetrics& m = metrics(sz, st);
+            float adv = m.advance(it.cp);
+            float kern = prev ? m.kerning(prev, it.cp) : 0;
             if (isSpace(it.cp)) {  // spaces hang at the end of their line and never wrap it
                 out.x[i] = pen + kern;
                 pen += kern + adv;
@@ -123,7 +135,7 @@ public:
                     prev = 0;
                     out.brokeInsideWord = true;
                 }
-                kern = prev ? f.kerning(prev, it.cp, sz, st) : 0;
+                kern = prev ? m.kerning(prev, it.cp) : 0;
             }
             out.x[i] = pen + kern;
             pen += kern + adv;
@@ -141,7 +153,7 @@ public:
                 if (it.hidden || it.cp == U'\n') continue;
                 int sz = itemPx(it, baseSize);
                 maxPx = std::max(maxPx, sz);
-                if (!isSpace(it.cp) && it.cp != U'\r') right = out.x[k] + f.advance(it.cp, sz, itemStyle(it));
+                if (!isSpace(it.cp) && it.cp != U'\r') right = out.x[k] + metrics(sz, itemStyle(it)).advance(it.cp);
             }
             ln.maxPx = maxPx ? maxPx : px(baseSize);
             ln.width = right;
@@ -169,6 +181,9 @@ public:
 private:
     const std::vector<MarkupItem>& items_;
     const TextSettings& s_;
+    mutable const GlyphMetrics* last_ = nullptr;
+    mutable int lastPx_ = 0;
+    mutable FontStyle lastStyle_ = FontStyle::Normal;
 };
 
 }  // namespace
@@ -260,7 +275,7 @@ bool TextGenerator::populate(std::string_view text, const TextSettings& settings
             g.size = engine.itemPx(it, size);
             g.style = Engine::combine(settings.fontStyle, it.bold, it.italic);
             g.pen = {lx + layout.x[i] / k, baseline};
-            g.advance = f.advance(it.cp, g.size, g.style) / k;
+            g.advance = engine.metrics(g.size, g.style).advance(it.cp) / k;
             g.charIdx = it.u16;
             g.hasColor = it.hasColor;
             g.color = it.color;

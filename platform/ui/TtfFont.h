@@ -31,6 +31,7 @@ public:
     float lineHeight(int size) const override;
     bool hasGlyph(char32_t c) const override;
     const GlyphBitmap* glyph(char32_t c, int size, FontStyle style) const override;
+    bool hasKerning() const override { return true; }
 
     std::size_t faceCount() const { return faces_.size(); }
 

@@ -91,6 +91,76 @@ TEST(TextGenerator, BestFitPicksTheLargestSizeInRangeThatFits) {
     EXPECT_FALSE(g.fits());
 }
 
+// Fixed advances, a kerning of -size/10 between 'A' and 'V', and a count of what the layout asks.
+class CountingFont : public FixedAdvanceFont {
+public:
+    mutable int asked = 0;
+    float advance(char32_t c, int size, FontStyle style) const override {
+        ++asked;
+        return FixedAdvanceFont::advance(c, size, style) * (style == FontStyle::Bold ? 2.0f : 1.0f);
+    }
+    float kerning(char32_t a, char32_t b, int size, FontStyle) const override {
+        ++asked;
+        return a == U'A' && b == U'V' ? -0.1f * static_cast<float>(size) : 0.0f;
+    }
+    bool hasKerning() const override { return true; }
+};
+
+TEST(TextGenerator, RepeatedLayoutsTakeMetricsFromTheFontsTablesAndPlaceAlike) {
+    struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        std::vector<float> penX;  // of the characters other than spaces
+    };
+    // Size 10: 5 units a character, 'A' then 'V' 1 closer; bold doubles the advance.
+    const Case cases[] = {
+        {"kerned pair", "AVA", 100, {0, 4, 9}},
+        {"a larger size has its own advances and kerning", "A<size=20>AV</size>A", 100, {0, 5, 13, 23}},
+        {"bold has its own advances", "A<b>AV</b>A", 100, {0, 5, 14, 24}},
+        {"wrapped lines start afresh", "AV AV", 14, {0, 4, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        auto font = std::make_shared<CountingFont>();
+        TextSettings s = fixedSettings(c.width);
+        s.font = font;
+        s.alignment = TextAnchor::UpperLeft;
+        s.pivot = {0, 1};
+        std::vector<std::vector<Vec2>> pens;
+        for (int pass = 0; pass < 2; ++pass) {
+            TextGenerator g;
+            ASSERT_TRUE(g.populate(c.text, s)) << c.name;
+            if (pass == 1) {
+                EXPECT_EQ(font->asked, 0) << c.name << ": the second layout went back to the font";
+            }
+            font->asked = 0;
+            std::vector<Vec2> p;
+            std::vector<float> xs;
+            for (const auto& glyph : g.glyphs()) {
+                p.push_back(glyph.pen);
+                if (glyph.codepoint != U' ') xs.push_back(glyph.pen.x);
+            }
+            pens.push_back(p);
+            EXPECT_EQ(xs, c.penX) << c.name;
+        }
+        EXPECT_EQ(pens[0], pens[1]) << c.name;
+    }
+}
+
+TEST(TextGenerator, MetricsTablesAreKeptPerSizeAndStyle) {
+    CountingFont f;
+    const GlyphMetrics& normal10 = f.metrics(10, FontStyle::Normal);
+    EXPECT_EQ(&normal10, &f.metrics(10, FontStyle::Normal));
+    EXPECT_FLOAT_EQ(normal10.advance(U'a'), 5);
+    EXPECT_FLOAT_EQ(f.metrics(20, FontStyle::Normal).advance(U'a'), 10);
+    EXPECT_FLOAT_EQ(f.metrics(10, FontStyle::Bold).advance(U'a'), 10);
+    EXPECT_FLOAT_EQ(f.metrics(20, FontStyle::Normal).kerning(U'A', U'V'), -2);
+    EXPECT_FLOAT_EQ(normal10.kerning(U'V', U'A'), 0);
+    // Beyond Unicode the font is asked directly rather than growing a table that far.
+    EXPECT_FLOAT_EQ(normal10.advance(0x7FFFFFFF), 5);
+    EXPECT_FLOAT_EQ(normal10.advance(U'\n'), 0);
+}
+
 TEST(TextGenerator, LayoutWithoutAFontFailsAndStillReportsOneLine) {
     TextSettings s = fixedSettings(100);
     s.font = nullptr;
