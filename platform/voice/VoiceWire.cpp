@@ -13,17 +13,6 @@ using namespace qb::wire;
 
 namespace {
 
-template <class Fn>
-Bytes build(Msg kind, Fn&& body) {
-    Bytes out;
-    out.reserve(64);
-    WireWriter w(out);
-    w.u8(static_cast<std::uint8_t>(kind));
-    body(w);
-    if (w.invalid() || out.size() > kMaxMessage) return {};
-    return out;
-}
-
 void writePayload(WireWriter& w, const std::vector<std::uint8_t>& p) {
     if (p.empty() || p.size() > kMaxFramePayload) w.markInvalid();
     w.u16(static_cast<std::uint16_t>(p.size()));
@@ -50,7 +39,7 @@ ChannelType readType(WireReader& r) {
 }  // namespace
 
 Bytes encode(const TokenRequestRecord& m) {
-    return build(Msg::VoiceTokenRequest, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceTokenRequest, [&](WireWriter& w) {
         w.text(m.account, kMaxName);
         w.text(m.channel, kMaxName);
         w.text(m.action, kMaxName);
@@ -64,7 +53,7 @@ bool decode(WireReader& r, TokenRequestRecord& m) {
 }
 
 Bytes encode(const TokenRecord& m) {
-    return build(Msg::VoiceToken, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceToken, [&](WireWriter& w) {
         w.text(m.action, kMaxName);
         w.text(m.channel, kMaxName);
         w.text(m.token, kMaxToken);
@@ -80,7 +69,7 @@ bool decode(WireReader& r, TokenRecord& m) {
 }
 
 Bytes encode(const LoginRecord& m) {
-    return build(Msg::VoiceLogin, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceLogin, [&](WireWriter& w) {
         w.text(m.account, kMaxName);
         w.text(m.displayName, kMaxName);
         w.text(m.token, kMaxToken);
@@ -94,7 +83,7 @@ bool decode(WireReader& r, LoginRecord& m) {
 }
 
 Bytes encode(const LoggedInRecord& m) {
-    return build(Msg::VoiceLoggedIn, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceLoggedIn, [&](WireWriter& w) {
         w.text(m.account, kMaxName);
         w.u32(m.speaker);
     });
@@ -106,7 +95,7 @@ bool decode(WireReader& r, LoggedInRecord& m) {
 }
 
 Bytes encode(const JoinRecord& m) {
-    return build(Msg::VoiceJoin, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceJoin, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.u8(static_cast<std::uint8_t>(m.type));
         w.boolean(m.audio);
@@ -126,7 +115,7 @@ bool decode(WireReader& r, JoinRecord& m) {
 }
 
 Bytes encode(Msg kind, const ChannelStateRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.u32(m.channelId);
         w.boolean(m.audio);
@@ -142,7 +131,7 @@ bool decode(WireReader& r, ChannelStateRecord& m) {
 }
 
 Bytes encode(const ParticipantRecord& m) {
-    return build(Msg::VoiceParticipant, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceParticipant, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.text(m.account, kMaxName);
         w.text(m.displayName, kMaxName);
@@ -160,7 +149,7 @@ bool decode(WireReader& r, ParticipantRecord& m) {
 }
 
 Bytes encode(const ParticipantGoneRecord& m) {
-    return build(Msg::VoiceParticipantGone, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceParticipantGone, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.text(m.account, kMaxName);
     });
@@ -172,7 +161,7 @@ bool decode(WireReader& r, ParticipantGoneRecord& m) {
 }
 
 Bytes encode(const SendTextRecord& m) {
-    return build(Msg::VoiceSendText, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceSendText, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.text(m.text, kMaxLineText);
     });
@@ -184,7 +173,7 @@ bool decode(WireReader& r, SendTextRecord& m) {
 }
 
 Bytes encode(const LineRecord& m) {
-    return build(Msg::VoiceLine, [&](WireWriter& w) {
+    return buildMessage(Msg::VoiceLine, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.text(m.lineId, kMaxLineId);
         w.text(m.account, kMaxName);
@@ -204,7 +193,7 @@ bool decode(WireReader& r, LineRecord& m) {
 }
 
 Bytes encode(Msg kind, const AudioRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         w.u32(m.channelId);
         w.u32(m.speaker);
         w.u16(m.seq);

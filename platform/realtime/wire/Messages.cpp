@@ -14,17 +14,6 @@ constexpr std::size_t kMinProperty = kMinText + 1 + 1;
 constexpr std::size_t kMinPlayer = 4 + kMinText + kMinText;
 constexpr std::size_t kMinListing = kMinText + 3 + 2 + 4;
 
-template <class Fn>
-Bytes build(Msg kind, Fn&& body) {
-    Bytes out;
-    out.reserve(64);
-    WireWriter w(out);
-    w.u8(static_cast<std::uint8_t>(kind));
-    body(w);
-    if (w.invalid() || out.size() > kMaxMessage) return {};
-    return out;
-}
-
 void writeProps(WireWriter& w, const Properties& props) {
     w.count(props.size(), kMaxProperties);
     for (const auto& [name, value] : props) {
@@ -181,11 +170,11 @@ bool validArgs(const std::vector<RpcArgRecord>& args) {
 // --- encoders ---------------------------------------------------------------------------------
 
 Bytes encode(Msg kind) {
-    return build(kind, [](WireWriter&) {});
+    return buildMessage(kind, [](WireWriter&) {});
 }
 
 Bytes encode(const Hello& h) {
-    return build(Msg::Hello, [&](WireWriter& w) {
+    return buildMessage(Msg::Hello, [&](WireWriter& w) {
         w.u8(static_cast<std::uint8_t>(h.service));
         w.text(h.appId, kMaxName);
         w.text(h.appVersion, kMaxName);
@@ -198,21 +187,21 @@ Bytes encode(const Hello& h) {
 }
 
 Bytes encode(const Welcome& m) {
-    return build(Msg::Welcome, [&](WireWriter& w) {
+    return buildMessage(Msg::Welcome, [&](WireWriter& w) {
         w.text(m.userId, kMaxName);
         w.text(m.ticket, kMaxName);
     });
 }
 
 Bytes encode(const Refused& m) {
-    return build(Msg::Refused, [&](WireWriter& w) {
+    return buildMessage(Msg::Refused, [&](WireWriter& w) {
         w.u16(static_cast<std::uint16_t>(m.code));
         w.text(m.message, kMaxStatusText);
     });
 }
 
 Bytes encode(const OpFailed& m) {
-    return build(Msg::OpFailed, [&](WireWriter& w) {
+    return buildMessage(Msg::OpFailed, [&](WireWriter& w) {
         w.u8(static_cast<std::uint8_t>(m.op));
         w.u16(m.code);
         w.text(m.message, kMaxStatusText);
@@ -220,22 +209,22 @@ Bytes encode(const OpFailed& m) {
 }
 
 Bytes encode(Msg kind, const NameRecord& m) {
-    return build(kind, [&](WireWriter& w) { w.text(m.name, kMaxName); });
+    return buildMessage(kind, [&](WireWriter& w) { w.text(m.name, kMaxName); });
 }
 
 Bytes encode(Msg kind, const CreateRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         w.text(m.name, kMaxName);
         writeOptions(w, m.options);
     });
 }
 
 Bytes encode(Msg kind, const PlayerRecord& m) {
-    return build(kind, [&](WireWriter& w) { writePlayer(w, m); });
+    return buildMessage(kind, [&](WireWriter& w) { writePlayer(w, m); });
 }
 
 Bytes encode(const RoomJoinedRecord& m) {
-    return build(Msg::RoomJoined, [&](WireWriter& w) {
+    return buildMessage(Msg::RoomJoined, [&](WireWriter& w) {
         w.boolean(m.created);
         w.text(m.name, kMaxName);
         writeOptions(w, m.options);
@@ -247,7 +236,7 @@ Bytes encode(const RoomJoinedRecord& m) {
 }
 
 Bytes encode(const RoomListRecord& m) {
-    return build(Msg::RoomList, [&](WireWriter& w) {
+    return buildMessage(Msg::RoomList, [&](WireWriter& w) {
         w.boolean(m.full);
         w.count(m.rooms.size(), 0xFFFF);
         for (const auto& room : m.rooms) {
@@ -264,7 +253,7 @@ Bytes encode(const RoomListRecord& m) {
 }
 
 Bytes encode(const LobbyStatsRecord& m) {
-    return build(Msg::LobbyStats, [&](WireWriter& w) {
+    return buildMessage(Msg::LobbyStats, [&](WireWriter& w) {
         w.text(m.lobby, kMaxName);
         w.u32(m.playersInLobby);
         w.u32(m.rooms);
@@ -273,29 +262,29 @@ Bytes encode(const LobbyStatsRecord& m) {
 }
 
 Bytes encode(Msg kind, const CodeRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         w.u16(m.code);
         w.text(m.message, kMaxStatusText);
     });
 }
 
 Bytes encode(Msg kind, const ActorRecord& m) {
-    return build(kind, [&](WireWriter& w) { w.i32(m.actor); });
+    return buildMessage(kind, [&](WireWriter& w) { w.i32(m.actor); });
 }
 
 Bytes encode(const PlayerChangedRecord& m) {
-    return build(Msg::PlayerChanged, [&](WireWriter& w) {
+    return buildMessage(Msg::PlayerChanged, [&](WireWriter& w) {
         w.i32(m.actor);
         w.text(m.nick, kMaxName);
     });
 }
 
 Bytes encode(Msg kind, const PropertiesRecord& m) {
-    return build(kind, [&](WireWriter& w) { writeProps(w, m.properties); });
+    return buildMessage(kind, [&](WireWriter& w) { writeProps(w, m.properties); });
 }
 
 Bytes encode(Msg kind, const FlagsRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         constexpr std::uint8_t all = kFlagOpen | kFlagVisible;
         if ((m.mask & ~all) != 0 || (m.values & ~all) != 0) w.markInvalid();
         w.u8(m.mask);
@@ -305,14 +294,14 @@ Bytes encode(Msg kind, const FlagsRecord& m) {
 
 Bytes encode(Msg kind, const NamesRecord& m) {
     const bool chat = kind == Msg::Subscribe || kind == Msg::Unsubscribe || kind == Msg::Unsubscribed;
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         if (chat) writeNames(w, m.names, kMaxChannelsPerRequest, kMaxName);
         else writeNames(w, m.names, kMaxLobbyProperties, kMaxPropertyName);
     });
 }
 
 Bytes encode(const RpcRecord& m) {
-    return build(Msg::Rpc, [&](WireWriter& w) {
+    return buildMessage(Msg::Rpc, [&](WireWriter& w) {
         w.i32(m.view);
         w.text(m.method, kMaxMethodName);
         if (m.method.empty() || m.target > Target::Player) w.markInvalid();
@@ -323,7 +312,7 @@ Bytes encode(const RpcRecord& m) {
 }
 
 Bytes encode(const RpcDeliveryRecord& m) {
-    return build(Msg::RpcDelivery, [&](WireWriter& w) {
+    return buildMessage(Msg::RpcDelivery, [&](WireWriter& w) {
         w.i32(m.sender);
         w.i32(m.view);
         w.text(m.method, kMaxMethodName);
@@ -332,18 +321,18 @@ Bytes encode(const RpcDeliveryRecord& m) {
 }
 
 Bytes encode(const PublishRecord& m) {
-    return build(Msg::Publish, [&](WireWriter& w) {
+    return buildMessage(Msg::Publish, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.text(m.text, kMaxChatText);
     });
 }
 
 Bytes encode(Msg kind, const StatusRecord& m) {
-    return build(kind, [&](WireWriter& w) { writeStatus(w, m, kind == Msg::StatusUpdate); });
+    return buildMessage(kind, [&](WireWriter& w) { writeStatus(w, m, kind == Msg::StatusUpdate); });
 }
 
 Bytes encode(Msg kind, const PrivateRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         w.text(m.user, kMaxName);
         if (kind == Msg::PrivateDelivery) w.text(m.partner, kMaxName);
         w.text(m.text, kMaxChatText);
@@ -351,7 +340,7 @@ Bytes encode(Msg kind, const PrivateRecord& m) {
 }
 
 Bytes encode(const SubscribedRecord& m) {
-    return build(Msg::Subscribed, [&](WireWriter& w) {
+    return buildMessage(Msg::Subscribed, [&](WireWriter& w) {
         if (m.channels.size() != m.results.size()) w.markInvalid();
         w.count(m.channels.size(), kMaxChannelsPerRequest);
         for (std::size_t i = 0; i < m.channels.size(); ++i) {
@@ -362,7 +351,7 @@ Bytes encode(const SubscribedRecord& m) {
 }
 
 Bytes encode(const MessagesRecord& m) {
-    return build(Msg::Messages, [&](WireWriter& w) {
+    return buildMessage(Msg::Messages, [&](WireWriter& w) {
         if (m.senders.size() != m.texts.size()) w.markInvalid();
         w.text(m.channel, kMaxName);
         w.count(m.texts.size(), kMaxBatchMessages);
@@ -374,7 +363,7 @@ Bytes encode(const MessagesRecord& m) {
 }
 
 Bytes encode(Msg kind, const UserChannelRecord& m) {
-    return build(kind, [&](WireWriter& w) {
+    return buildMessage(kind, [&](WireWriter& w) {
         w.text(m.channel, kMaxName);
         w.text(m.user, kMaxName);
     });

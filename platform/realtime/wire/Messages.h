@@ -17,6 +17,20 @@ namespace qb::wire {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// One message: its kind byte, then what body writes; empty when the body broke a limit or the
+// whole is above kMaxMessage, so that nothing a reader would refuse is ever sent. For the
+// encoders of every service on this protocol.
+template <class Fn>
+Bytes buildMessage(Msg kind, Fn&& body) {
+    Bytes out;
+    out.reserve(64);
+    WireWriter w(out);
+    w.u8(static_cast<std::uint8_t>(kind));
+    body(w);
+    if (w.invalid() || out.size() > kMaxMessage) return {};
+    return out;
+}
+
 struct Hello {
     Service service = Service::Rooms;
     std::string appId;
