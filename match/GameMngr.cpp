@@ -397,7 +397,7 @@ void GameMngr::GenerateNewRandomNum() {
     MessageBus::Publish(app(), RXMsg::Create(this, MSG_ID::NEW_RAN_NUM_GENERATED));
     isNumberCellBtnPressed = false;
     int n = GetGeneratedNum();
-    ranGeneratedNumberMsgCached = GeneratedRandNumMsg(n, poolHolds(n));
+    ranGeneratedNumberMsgCached = GeneratedRandNumMsg(n, poolHolds(n), IsMasterClient() ? curNumOfNewRanNumGenerations + 1 : 0);
     if (IsMasterClient()) {
         send("ReceiveGeneratedNumber", MatchTarget::Others, qb::json::writeIndented(*ranGeneratedNumberMsgCached), true);
         StartRotateRobotHead(*ranGeneratedNumberMsgCached);
@@ -678,6 +678,11 @@ void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer
                           msg.value.ranNum, maxPossibleGeneratedNumber);
         return;
     }
+    if (msg.value.round > 0 && lastTakenDraw_ == msg.value) {
+        app().log().info("number {} of round {} came again: this client has played it already", msg.value.ranNum,
+                         msg.value.round);
+        return;
+    }
     if (!setUpDone_) {
         app().log().info("number {} held until the set-up has run", msg.value.ranNum);
         heldNumber_ = msg.value;
@@ -688,6 +693,7 @@ void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer
 
 void GameMngr::takeNumber(const GeneratedRandNumMsg& draw) {
     ranGeneratedNumberMsgCached = draw;
+    lastTakenDraw_ = draw;
     MessageBus::Publish(app(), RXMsg::Create(this, MSG_ID::NEW_RAN_NUM_GENERATED));
     StartRotateRobotHead(*ranGeneratedNumberMsgCached);
 }

@@ -126,6 +126,9 @@ TEST_F(Round, TheMastersSendsOverOneRound) {
     EXPECT_EQ(room.sent[2].arg, room.sent[1].arg);
     EXPECT_EQ(room.sent[4].arg, room.sent[3].arg);
     EXPECT_EQ(room.sent[6].arg, room.sent[5].arg);
+    // Each draw names the round it opens.
+    EXPECT_EQ(qb::json::read<GeneratedRandNumMsg>(std::get<std::string>(room.sent[3].arg)).value.round, 1);
+    EXPECT_EQ(qb::json::read<GeneratedRandNumMsg>(std::get<std::string>(room.sent.back().arg)).value.round, 2);
 }
 
 // A client's round: asks for the pool 2 s after its set-up, for the number 10 s after its draw
@@ -202,6 +205,27 @@ TEST_F(Round, ALateClientTakesTheFirstNumberAfterItsSetUp) {
     EXPECT_EQ(bus->draws, 1);  // the number's own reset; no draw start of its own
     runTo(12);
     EXPECT_EQ(bus->draws, 1);
+}
+
+// A master asked before it has drawn again answers with the draw the client played already:
+// the same round comes again and is dropped, while the same set-aside number drawn for the
+// next round, and a draw from a peer that sends no round, are rolled.
+TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
+    room.localActor = 2;
+    start();
+    runTo(5);
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
+    runTo(10.7);  // the client's own draw start has come: it waits for the master's number
+    const int start = bus->draws;
+    const std::vector<GeneratedRandNumMsg> arriving{{4, false, 1}, {4, false, 1}, {4, false, 2}, {7, false, 0}, {7, false, 0}};
+    std::vector<std::pair<int, int>> seen;  // per message: the number rolled, the rolls so far
+    for (const auto& m : arriving) {
+        rpc("ReceiveGeneratedNumber", 1, text(m));
+        app.step(0.02);
+        seen.emplace_back(s.game->curRanNumber, bus->draws - start);
+    }
+    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {7, 3}, {7, 4}};
+    EXPECT_EQ(seen, expected);
 }
 
 // Round 1: the master's selector comes while this client's first find window is still open.

@@ -11,8 +11,8 @@
 namespace {
 
 TEST(WireRecords, GoldenTexts) {
-    EXPECT_EQ(qb::json::writeIndented(GeneratedRandNumMsg(17, true)),
-              "{\n  \"ranNum\": 17,\n  \"isExistInTicket\": true\n}");
+    EXPECT_EQ(qb::json::writeIndented(GeneratedRandNumMsg(17, true, 3)),
+              "{\n  \"ranNum\": 17,\n  \"isExistInTicket\": true,\n  \"round\": 3\n}");
     EXPECT_EQ(qb::json::writeIndented(GameOverMsg(true, "Ana")),
               "{\n  \"isBingo\": true,\n  \"bingoUserName\": \"Ana\"\n}");
     EXPECT_EQ(qb::json::writeIndented(GameOverMsg(true, std::nullopt)),

@@ -65,7 +65,7 @@ TEST(Soak, SeedsThatFoundFaultsPass) {
 // behind by its latency and still answering when the master's game over came, that counted the
 // answer after its last progress had gone out (no longer counted). Enable once the repeated roll
 // is mended.
-TEST(Soak, DISABLED_SeedsOfARepeatedRollPass) {
+TEST(Soak, SeedsOfARepeatedRollPass) {
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
     for (std::uint64_t seed : {8323445853463659931ull, 2469588189546311529ull}) {
