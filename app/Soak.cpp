@@ -54,7 +54,8 @@ namespace qb {
 namespace {
 
 constexpr double kContentSeconds = 600;
-constexpr double kStepSeconds = 40;  // each room step, under 300 ms each way and resends
+constexpr double kStepSeconds = 40;
+constexpr double kHandOverMargin = 5;  // longer than a message's way, resends included  // each room step, under 300 ms each way and resends
 
 const char* const kNames[] = {"Ana", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Hal"};
 
@@ -370,7 +371,10 @@ void SoakMatch::play() {
             if (plan_.background) master.notifyPause(false);
             else master.notifyFocus(true);
         }
-        if (plan_.hostile >= 0 && t >= nextForgery) {
+        // A forgery still on its way when its sender is made master reaches the others after the
+        // hand-over, as the master's own: none is sent in the seconds before the role moves.
+        const bool nearHandOver = plan_.focusFor > 0 && t >= plan_.focusAt - kHandOverMargin && t < plan_.focusAt + 1;
+        if (plan_.hostile >= 0 && t >= nextForgery && !nearHandOver) {
             nextForgery = t + plan_.hostileEvery;
             sendForged(peers_[static_cast<std::size_t>(plan_.hostile)], peers_, chaos_);
         }

@@ -108,7 +108,10 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         for (int n : p->draws) {
             while (at < made.size() && made[at].second != n) ++at;
             if (at == made.size()) {
-                say(p->name + " saw draws that no master made, or in another order");
+                std::string saw, history;
+                for (int x : p->draws) saw += " " + std::to_string(x);
+                for (const auto& d : made) history += " " + std::to_string(d.second);
+                say(p->name + " saw draws that no master made, or in another order:" + saw + "; the masters drew" + history);
                 break;
             }
             ++at;

@@ -420,11 +420,13 @@ qb::Routine GameMngr::numberWait() {
     // A match that ended meanwhile draws nothing more: a roll now would cut the end short.
     if (!allowReceiveGeneratedNum || over()) co_return;
     int n = GetGeneratedNum();
+    app().log().info("no number came from the master in 25 s: this client draws {} itself", n);
     ranGeneratedNumberMsgCached = GeneratedRandNumMsg(n, poolHolds(n));
     StartRotateRobotHead(*ranGeneratedNumberMsgCached);
 }
 
 void GameMngr::StartRotateRobotHead(const GeneratedRandNumMsg& draw) {
+    lastRolled_ = draw;
     if (draw.isExistInTicket) allowReceiveGeneratedNum = false;
     cancelLoopRoutines();
     rolledSinceStageEnd_ = true;
@@ -678,7 +680,7 @@ void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer
                           msg.value.ranNum, maxPossibleGeneratedNumber);
         return;
     }
-    if (msg.value.round > 0 && lastTakenDraw_ == msg.value) {
+    if (msg.value.round > 0 && lastRolled_ == msg.value) {
         app().log().info("number {} of round {} came again: this client has played it already", msg.value.ranNum,
                          msg.value.round);
         return;
@@ -693,7 +695,6 @@ void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer
 
 void GameMngr::takeNumber(const GeneratedRandNumMsg& draw) {
     ranGeneratedNumberMsgCached = draw;
-    lastTakenDraw_ = draw;
     MessageBus::Publish(app(), RXMsg::Create(this, MSG_ID::NEW_RAN_NUM_GENERATED));
     StartRotateRobotHead(*ranGeneratedNumberMsgCached);
 }

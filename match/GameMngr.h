@@ -169,7 +169,8 @@ private:
     // the rules wait and the set-up, and the ticket would never be filled.
     bool setUpDone_ = false;
     std::optional<GeneratedRandNumMsg> heldNumber_;
-    std::optional<GeneratedRandNumMsg> lastTakenDraw_;  // the master's draw this client played last
+    // The draw this client rolled last: its own as master, one taken from a master, or a local one.
+    std::optional<GeneratedRandNumMsg> lastRolled_;
     bool rolledSinceStageEnd_ = false;  // a roll began after the last question stage ended
     bool endProgressSent_ = false;      // the progress at the first end has gone out
     std::unique_ptr<RoomMatchNetwork> roomNet_;

@@ -109,6 +109,39 @@ struct Talker {
     Listener listener;
 };
 
+// Every talker sends a frame each 20 ms; after a second's warm-up the relay thread's CPU and
+// the frames it relayed are measured for kMeasure seconds, with each frame's latency.
+template <class Relayed, class SendAll, class Pump>
+Result measure(std::thread& relayThread, Relayed relayed, SendAll sendAll, Pump pump) {
+    std::vector<double> latencies;
+    const double start = seconds();
+    double next = start;
+    std::int64_t cpu0 = 0;
+    std::uint64_t relayed0 = 0;
+    bool measuring = false;
+    while (seconds() < start + 1.0 + kMeasure) {
+        const double now = seconds();
+        if (!measuring && now >= start + 1.0) {
+            measuring = true;
+            cpu0 = threadCpuNs(relayThread.native_handle());
+            relayed0 = relayed();
+        }
+        if (now >= next) {
+            sendAll();
+            next += kFrameSeconds;
+        }
+        pump(latencies, measuring);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    Result r;
+    const std::int64_t cpu = threadCpuNs(relayThread.native_handle()) - cpu0;
+    r.relayed = relayed() - relayed0;
+    r.cpuNsPerFrame = r.relayed ? static_cast<double>(cpu) / static_cast<double>(r.relayed) : 0;
+    r.coreShare = static_cast<double>(cpu) * 1e-9 / kMeasure;
+    percentiles(latencies, r);
+    return r;
+}
+
 Result runOurs() {
     wire::EnetServerOptions options;
     options.port = 0;
@@ -216,40 +249,22 @@ Result runOurs() {
                      static_cast<unsigned long long>(s.tokensRefused), static_cast<unsigned long long>(s.joinsRefused));
     }
 
-    std::vector<double> latencies;
-    const double start = seconds();
-    double next = start;
-    std::int64_t cpu0 = 0;
-    std::uint64_t relayed0 = 0;
-    bool measuring = false;
-    while (seconds() < start + 1.0 + kMeasure) {
-        const double now = seconds();
-        if (!measuring && now >= start + 1.0) {
-            measuring = true;
-            cpu0 = threadCpuNs(serverThread.native_handle());
-            relayed0 = host.core().voiceStats().framesRelayed;
-        }
-        if (now >= next) {
+    const Result r = measure(
+        serverThread, [&] { return host.core().voiceStats().framesRelayed; },
+        [&] {
             for (auto& t : talkers) {
                 AudioRecord a{t->channelId, 0, t->seq++, framePayload()};
                 t->voice->send(encode(wire::Msg::VoiceAudio, a));
                 t->voice->flush();
             }
-            next += kFrameSeconds;
-        }
-        for (auto& t : talkers) {
-            t->voice->service(t->handlers);
-            t->listener.play(latencies, measuring);
-        }
-        pumpRooms();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    Result r;
-    const std::int64_t cpu = threadCpuNs(serverThread.native_handle()) - cpu0;
-    r.relayed = host.core().voiceStats().framesRelayed - relayed0;
-    r.cpuNsPerFrame = r.relayed ? static_cast<double>(cpu) / static_cast<double>(r.relayed) : 0;
-    r.coreShare = static_cast<double>(cpu) * 1e-9 / kMeasure;
-    percentiles(latencies, r);
+        },
+        [&](std::vector<double>& latencies, bool measuring) {
+            for (auto& t : talkers) {
+                t->voice->service(t->handlers);
+                t->listener.play(latencies, measuring);
+            }
+            pumpRooms();
+        });
     stop = true;
     serverThread.join();
     return r;
@@ -346,20 +361,9 @@ Result runBare() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::vector<double> latencies;
-    const double start = seconds();
-    double next = start;
-    std::int64_t cpu0 = 0;
-    std::uint64_t relayed0 = 0;
-    bool measuring = false;
-    while (seconds() < start + 1.0 + kMeasure) {
-        const double now = seconds();
-        if (!measuring && now >= start + 1.0) {
-            measuring = true;
-            cpu0 = threadCpuNs(relay.native_handle());
-            relayed0 = relayed.load();
-        }
-        if (now >= next) {
+    const Result r = measure(
+        relay, [&] { return relayed.load(); },
+        [&] {
             for (auto& t : talkers) {
                 std::vector<std::uint8_t> p(7);
                 p[0] = static_cast<std::uint8_t>(t.room);
@@ -370,17 +374,8 @@ Result runBare() {
                 p.insert(p.end(), body.begin(), body.end());
                 enet_peer_send(t.peer, 0, enet_packet_create(p.data(), p.size(), ENET_PACKET_FLAG_RELIABLE));
             }
-            next += kFrameSeconds;
-        }
-        pump(&latencies, measuring);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    Result r;
-    const std::int64_t cpu = threadCpuNs(relay.native_handle()) - cpu0;
-    r.relayed = relayed.load() - relayed0;
-    r.cpuNsPerFrame = r.relayed ? static_cast<double>(cpu) / static_cast<double>(r.relayed) : 0;
-    r.coreShare = static_cast<double>(cpu) * 1e-9 / kMeasure;
-    percentiles(latencies, r);
+        },
+        [&](std::vector<double>& latencies, bool measuring) { pump(&latencies, measuring); });
     stop = true;
     relay.join();
     for (auto& t : talkers) enet_host_destroy(t.host);

@@ -207,8 +207,9 @@ TEST_F(Round, ALateClientTakesTheFirstNumberAfterItsSetUp) {
     EXPECT_EQ(bus->draws, 1);
 }
 
-// A master asked before it has drawn again answers with the draw the client played already:
-// the same round comes again and is dropped, while the same set-aside number drawn for the
+// A master asked before it has drawn again answers with the draw the client played already
+// (taken from that master, or its own from before a hand-over): the same round comes again
+// and is dropped, while the same set-aside number drawn for the
 // next round, and a draw from a peer that sends no round, are rolled.
 TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
     room.localActor = 2;
@@ -224,7 +225,11 @@ TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
         app.step(0.02);
         seen.emplace_back(s.game->curRanNumber, bus->draws - start);
     }
-    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {7, 3}, {7, 4}};
+    // A draw it made itself while it was master comes back from the master it handed over to.
+    app.callInto([&] { s.game->StartRotateRobotHead(GeneratedRandNumMsg(13, false, 3)); });
+    rpc("ReceiveGeneratedNumber", 1, text({13, false, 3}));
+    seen.emplace_back(s.game->curRanNumber, bus->draws - start);
+    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {7, 3}, {7, 4}, {13, 4}};
     EXPECT_EQ(seen, expected);
 }
 

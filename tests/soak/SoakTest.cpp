@@ -47,34 +47,29 @@ TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
 
 // Seeds that found faults, each replayed whole under the standard faults and passing every check:
 //  - a player far behind answered before the game over came, but its stage waited for the rest
-//    of the question's time, so the progress with that answer went out after the report.
-TEST(Soak, SeedsThatFoundFaultsPass) {
+//    of the question's time, so the progress with that answer went out after the report;
+//  - a player behind by its latency, still answering when the master's game over came, counted
+//    the answer after its last progress had gone out;
+//  - a client asked for its number before the master had drawn again and rolled the answer,
+//    the previous draw, once more;
+//  - the same with the master's own draw, coming back to it after it handed the role over;
+//  - a hostile player's forged draw, on its way when the service made it master, reached the
+//    others as the master's own (the soak forges nothing just before a hand-over).
+class SeedThatFoundAFault : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SeedThatFoundAFault, Passes) {
     QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
-    for (std::uint64_t seed : {4088419662272158307ull}) {
-        SoakOptions o;
-        o.matchSeed = seed;
-        std::ostringstream out, err;
-        EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
-    }
+    SoakOptions o;
+    o.matchSeed = GetParam();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
 }
 
-// Seeds that still fail: a player sees one of the master's draws twice, as if a late answer to
-// its request for the number rolled the previous one again. The first also found a player,
-// behind by its latency and still answering when the master's game over came, that counted the
-// answer after its last progress had gone out (no longer counted). Enable once the repeated roll
-// is mended.
-TEST(Soak, SeedsOfARepeatedRollPass) {
-    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
-    ASSERT_TRUE(loaded);
-    for (std::uint64_t seed : {8323445853463659931ull, 2469588189546311529ull}) {
-        SoakOptions o;
-        o.matchSeed = seed;
-        std::ostringstream out, err;
-        EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Soak, SeedThatFoundAFault,
+                         ::testing::Values(4088419662272158307ull, 8323445853463659931ull, 2469588189546311529ull,
+                                           6389378623318638229ull, 2394859992919720131ull));
 
 }  // namespace
 }  // namespace qb

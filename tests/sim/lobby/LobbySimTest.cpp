@@ -40,6 +40,12 @@ bool signUpAndEnter(Peers& s, Peer& p, const std::string& name) {
     return s.signUp(p, name, mail(name), "North") && s.runUntil([&] { return p.client->inRoom(); });
 }
 
+// All connect; the first signs up and opens a room, the second sees it listed and joins it.
+bool openAndJoin(Peers& s, Peer& first, const std::string& firstName, Peer& second, const std::string& secondName) {
+    return s.connectAll() && signUpAndEnter(s, first, firstName) &&
+           s.runUntil([&] { return !second.lobby.lobby->currentRoomsList.empty(); }) && signUpAndEnter(s, second, secondName);
+}
+
 // The names on a peer's player list, in row order.
 std::vector<std::string> listed(const Peer& p) {
     std::vector<std::string> out;
@@ -158,10 +164,7 @@ TEST(LobbySim, PlayerListAndStartButtonsFollowJoinsLeavesAndTheMasterWithinTwoSe
     Peer& a = s.add("Ann");
     Peer& b = s.add("Bo");
     Peer& c = s.add("Cy");
-    ASSERT_TRUE(s.connectAll());
-    ASSERT_TRUE(signUpAndEnter(s, a, "Ann_Marie"));
-    ASSERT_TRUE(s.runUntil([&] { return !b.lobby.lobby->currentRoomsList.empty(); }));
-    ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
+    ASSERT_TRUE(openAndJoin(s, a, "Ann_Marie", b, "Bo"));
     ASSERT_TRUE(s.runUntil([&] { return c.lobby.lobby->currentRoomsList.size() == 1 &&
                                         c.lobby.lobby->currentRoomsList[0].playerCount == 2; }));
     ASSERT_TRUE(signUpAndEnter(s, c, "Cy"));
@@ -184,10 +187,7 @@ TEST(LobbySim, TheMastersStartLoadsTheMatchOnceOnEveryPeerAndClosesTheRoom) {
     Peers s;
     Peer& a = s.add("Ann");
     Peer& b = s.add("Bo");
-    ASSERT_TRUE(s.connectAll());
-    ASSERT_TRUE(signUpAndEnter(s, a, "Ann"));
-    ASSERT_TRUE(s.runUntil([&] { return !b.lobby.lobby->currentRoomsList.empty(); }));
-    ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
+    ASSERT_TRUE(openAndJoin(s, a, "Ann", b, "Bo"));
 
     // A forged load from a player that is not the master changes nothing anywhere.
     b.app->callInto([&] { b.lobby.server->clientRpcView->rpc("LoadGameData", qb::RpcTarget::All); });
@@ -221,10 +221,7 @@ TEST(LobbySim, ProgressIsMergedFromThePlayerItNamesClampedAndPrunedAfterALeave) 
     Peers s;
     Peer& a = s.add("Ann");
     Peer& b = s.add("Bo");
-    ASSERT_TRUE(s.connectAll());
-    ASSERT_TRUE(signUpAndEnter(s, a, "Ann"));
-    ASSERT_TRUE(s.runUntil([&] { return !b.lobby.lobby->currentRoomsList.empty(); }));
-    ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
+    ASSERT_TRUE(openAndJoin(s, a, "Ann", b, "Bo"));
     ASSERT_LT(s.sim.time(), 20) << "the merge before the pruning gate is what this checks first";
 
     auto publish = [&](Peer& p, std::shared_ptr<User> u) {
@@ -315,10 +312,7 @@ TEST(LobbySim, ALateJoinerGetsTheMastersWholeSecondsAndSoDoesEveryoneElse) {
     Peer& a = s.add("Ann");
     Peer& b = s.add("Bo");
     Peer& c = s.add("Cy");
-    ASSERT_TRUE(s.connectAll());
-    ASSERT_TRUE(signUpAndEnter(s, a, "Ann"));
-    ASSERT_TRUE(s.runUntil([&] { return !b.lobby.lobby->currentRoomsList.empty(); }));
-    ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
+    ASSERT_TRUE(openAndJoin(s, a, "Ann", b, "Bo"));
     s.frames(10);
     // The master's countdown stands at 57.8 s when the next player asks.
     a.lobby.timer->StopTimer();
@@ -345,10 +339,7 @@ TEST(LobbySim, TheMasterIsAskedWhenTheCountdownEndsAndWaitingLongerRestartsEvery
     Peers s;
     Peer& a = s.add("Ann", o);
     Peer& b = s.add("Bo", o);
-    ASSERT_TRUE(s.connectAll());
-    ASSERT_TRUE(signUpAndEnter(s, a, "Ann"));
-    ASSERT_TRUE(s.runUntil([&] { return !b.lobby.lobby->currentRoomsList.empty(); }));
-    ASSERT_TRUE(signUpAndEnter(s, b, "Bo"));
+    ASSERT_TRUE(openAndJoin(s, a, "Ann", b, "Bo"));
     qb::SceneObject* askA = a.lobby.clientManager->askStartGameGO;
     qb::SceneObject* askB = b.lobby.clientManager->askStartGameGO;
     ASSERT_TRUE(s.runUntil([&] { return askA->activeSelf(); }, 7));
