@@ -414,6 +414,10 @@ std::vector<SoakPeerView> SoakMatch::views() {
         v.posted = v.postCount > 0;
         v.bingo = p.parts.game->isBingo;
         v.draws = p.recorder->draws;
+        static const std::string kOwnDraw = "this client draws ";
+        for (const auto& line : p.app->captureLog().lines())
+            if (auto at = line.text.find(kOwnDraw); at != std::string::npos)
+                v.ownDraws.push_back(std::atoi(line.text.c_str() + at + kOwnDraw.size()));
         v.made = p.recorder->made;
         v.roundLimit = p.parts.game->maxNumOfNewRanNumGenerations;
         v.askedFor = p.recorder->askedFor;

@@ -98,23 +98,36 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
 
     // One history: the draws every master made, in time order (the role may move while a master
     // is in the background). Every draw a peer saw is one of them, in that order (a peer that
-    // was out may have missed some); no peer plays past the round limit; the end boards agree.
+    // was out may have missed some), or one it drew itself when none came in time; no peer
+    // plays past the round limit; the end boards agree.
     std::vector<std::pair<double, int>> made;
     for (const auto& p : peers) made.insert(made.end(), p.made.begin(), p.made.end());
     std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const SoakPeerView& first = master ? *master : *in.front();
     for (const auto* p : in) {
-        std::size_t at = 0;
+        std::size_t at = 0, own = 0;
         for (int n : p->draws) {
-            while (at < made.size() && made[at].second != n) ++at;
-            if (at == made.size()) {
-                std::string saw, history;
-                for (int x : p->draws) saw += " " + std::to_string(x);
-                for (const auto& d : made) history += " " + std::to_string(d.second);
-                say(p->name + " saw draws that no master made, or in another order:" + saw + "; the masters drew" + history);
-                break;
+            if (own < p->ownDraws.size() && p->ownDraws[own] == n) {
+                ++own;
+                continue;
             }
-            ++at;
+            std::size_t next = at;
+            while (next < made.size() && made[next].second != n) ++next;
+            if (next < made.size()) {
+                at = next + 1;
+                continue;
+            }
+            // A roll of its own that a master's number cut short was never seen: a later one may be.
+            auto later = std::find(p->ownDraws.begin() + static_cast<std::ptrdiff_t>(own), p->ownDraws.end(), n);
+            if (later != p->ownDraws.end()) {
+                own = static_cast<std::size_t>(later - p->ownDraws.begin()) + 1;
+                continue;
+            }
+            std::string saw, history;
+            for (int x : p->draws) saw += " " + std::to_string(x);
+            for (const auto& d : made) history += " " + std::to_string(d.second);
+            say(p->name + " saw draws that no master made, or in another order:" + saw + "; the masters drew" + history);
+            break;
         }
         // Set-aside rounds may run past the limit, but the first question stage that ends at or
         // past it ends the match: one question there at most.

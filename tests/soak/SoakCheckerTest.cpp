@@ -71,6 +71,16 @@ TEST(SoakChecker, ASoundMatchPassesAndAPeerThatLeftIsNotWaitedFor) {
     peers[1].master = true;
     peers[1].postCount = 1;
     EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
+
+    // Bo drew 33 himself when no number came in time, and a roll of his own (21) was cut short
+    // by the master's 9: his own draws are in his history, in their order.
+    peers = soundMatch();
+    peers[1].draws = {5, 33, 9, 12};
+    peers[1].ownDraws = {33, 21};
+    EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
+    peers[1].draws = {5, 9, 33, 12};
+    peers[1].ownDraws = {21, 33};
+    EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
 }
 
 TEST(SoakChecker, EachBrokenRuleIsNamed) {
@@ -94,6 +104,8 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
         {"a bingo without a full ticket", [](auto& p, auto&) { p[0].bingo = true; }, "Ana has a bingo with 2 cells"},
         {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw draws that no master made"},
         {"draws out of order", [](auto& p, auto&) { p[1].draws = {9, 5, 12}; }, "Bo saw draws that no master made, or in another order"},
+        {"an own draw seen twice", [](auto& p, auto&) { p[1].draws = {5, 33, 9, 33, 12}; p[1].ownDraws = {33}; },
+         "Bo saw draws that no master made"},
         {"questions past the round limit", [](auto& p, auto&) { p[0].askedFor[28] = 3; p[0].askedFor[30] = 4; },
          "Ana was asked 2 questions at or past the round limit of 28"},
         {"boards apart", [](auto& p, auto&) { p[1].board = {{"Bo", 90}, {"Ana", 180}}; }, "Bo's end board differs from Ana's"},
