@@ -64,9 +64,9 @@ class SoakRecorder : public Component {
 public:
     std::vector<int> draws;
     std::vector<std::pair<double, int>> made;  // draws this peer made as master, with the time
-    std::map<int, int> askedFor;             // round -> the drawn number its question is for
+    std::vector<SoakQuestion> questions;     // in the order they came up, answered as the player did
     std::map<int, int> roundCode;            // round -> category code the master chose
-    std::map<int, bool> questionFitsRound;   // round -> the shown question is of that category
+    Ref<DemoPlayer> player;                  // whose answers are noted
 
 protected:
     void onStart() override {
@@ -93,6 +93,14 @@ protected:
             madePending_ = false;
             made.emplace_back(app().time(), game->curRanNumber);
         }
+        // The player's answer to the question that came up last (it answers while it shows). A
+        // question at the same round number resets the player's entry: an unanswered entry
+        // changes nothing here.
+        if (auto* p = player.get(); p && !questions.empty()) {
+            auto it = p->rounds.find(questions.back().round);
+            if (it != p->rounds.end() && it->second.answer != DemoPlayer::Answer::None)
+                questions.back().right = it->second.answer == DemoPlayer::Answer::Right;
+        }
         const bool shown = quiz && game && quiz->IsQuestionShown();
         const Question* q = shown ? quiz->CurrentQuestion() : nullptr;
         const int id = q ? q->id : -1;
@@ -101,9 +109,8 @@ protected:
         shownId_ = shown ? id : -1;
         if (!fresh || !q) return;
         const int round = game->curNumOfNewRanNumGenerations;
-        askedFor[round] = game->curRanNumber;
         auto code = roundCode.find(round);
-        if (code != roundCode.end()) questionFitsRound[round] = fits(*q, code->second);
+        questions.push_back({round, game->curRanNumber, false, code == roundCode.end() || fits(*q, code->second)});
     }
 
 private:
@@ -313,6 +320,7 @@ bool SoakMatch::setUp(std::string& why) {
         p.player = &p.app->createObject("DemoPlayer", managers).add<DemoPlayer>();
         p.player->Setup(skills.next(), skill);
         p.recorder = &p.app->createObject("SoakRecorder", managers).add<SoakRecorder>();
+        p.recorder->player = p.player;
     }
 
     // The late starter's link goes out just as the master is asked to start.
@@ -420,9 +428,7 @@ std::vector<SoakPeerView> SoakMatch::views() {
                 v.ownDraws.push_back(std::atoi(line.text.c_str() + at + kOwnDraw.size()));
         v.made = p.recorder->made;
         v.roundLimit = p.parts.game->maxNumOfNewRanNumGenerations;
-        v.askedFor = p.recorder->askedFor;
-        v.questionFitsRound = p.recorder->questionFitsRound;
-        for (const auto& [round, r] : p.player->rounds) v.rightAt[round] = r.answer == DemoPlayer::Answer::Right;
+        v.questions = p.recorder->questions;
         v.collected = p.parts.game->CollectedNumbers();
         int cells = 0;
         for (const auto& column : *p.parts.game->TicketColumns()) cells += static_cast<int>(column.numCellsList.size());

@@ -70,15 +70,12 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
                 continue;
             }
             bool right = false;
-            for (const auto& [round, number] : p->askedFor) {
-                if (number != n) continue;
-                auto answer = p->rightAt.find(round);
-                if (answer == p->rightAt.end() || !answer->second) continue;
+            for (const auto& q : p->questions) {
+                if (q.number != n || !q.right) continue;
                 right = true;
-                auto fits = p->questionFitsRound.find(round);
-                if (fits != p->questionFitsRound.end() && !fits->second)
+                if (!q.fits)
                     say(p->name + " collected " + std::to_string(n) + " by a question of another category in round " +
-                        std::to_string(round));
+                        std::to_string(q.round));
             }
             if (!right) say(p->name + " collected " + std::to_string(n) + " without a right answer to its question");
         }
@@ -132,7 +129,7 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         // Set-aside rounds may run past the limit, but the first question stage that ends at or
         // past it ends the match: one question there at most.
         int pastLimit = 0;
-        for (const auto& [round, number] : p->askedFor) pastLimit += round >= p->roundLimit ? 1 : 0;
+        for (const auto& q : p->questions) pastLimit += q.round >= p->roundLimit ? 1 : 0;
         if (pastLimit > 1)
             say(p->name + " was asked " + std::to_string(pastLimit) + " questions at or past the round limit of " +
                 std::to_string(p->roundLimit));

@@ -9,6 +9,14 @@
 
 namespace qb {
 
+struct SoakQuestion {
+    int round = 0;       // the round counter when it came up
+    int number = 0;      // the drawn number it is for
+    bool right = false;  // this player answered it right
+    bool fits = true;    // of the category the master chose for the round (true when not known)
+    bool operator==(const SoakQuestion&) const = default;
+};
+
 struct SoakPeerView {
     std::string name;          // sign-up name
     bool inRoom = true;        // still in the room at the end
@@ -24,9 +32,9 @@ struct SoakPeerView {
     // The draws this peer made while it was master, with the simulated time of each.
     std::vector<std::pair<double, int>> made;
     int roundLimit = 28;
-    std::map<int, int> askedFor;             // round -> the drawn number its question was for
-    std::map<int, bool> rightAt;             // round -> this player answered right
-    std::map<int, bool> questionFitsRound;   // round -> the shown question is of the round's category
+    // Its questions in the order they came up. Not keyed by round: a new master's round sync can
+    // set the counter back, so two questions may come up at one round number.
+    std::vector<SoakQuestion> questions;
     std::vector<int> collected;              // collected cells at the end
     int ticketCells = 28;
     int score = 0;

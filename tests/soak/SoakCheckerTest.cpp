@@ -22,17 +22,15 @@ std::vector<SoakPeerView> soundMatch() {
     for (auto* p : {&ana, &bo}) {
         p->ended = true;
         p->draws = {5, 9, 12};
-        p->askedFor = {{1, 5}, {2, 9}, {3, 12}};
-        p->questionFitsRound = {{1, true}, {2, true}, {3, true}};
         p->board = {{"Ana", 180}, {"Bo", 90}};
     }
     ana.made = {{10, 5}, {20, 9}, {30, 12}};
-    ana.rightAt = {{1, true}, {2, false}, {3, true}};
+    ana.questions = {{1, 5, true}, {2, 9, false}, {3, 12, true}};
     ana.collected = {5, 12};
     ana.asked = 3;
     ana.right = 2;
     ana.score = 180;
-    bo.rightAt = {{1, false}, {2, true}, {3, false}};
+    bo.questions = {{1, 5, false}, {2, 9, true}, {3, 12, false}};
     bo.collected = {9};
     bo.asked = 3;
     bo.right = 1;
@@ -72,6 +70,12 @@ TEST(SoakChecker, ASoundMatchPassesAndAPeerThatLeftIsNotWaitedFor) {
     peers[1].postCount = 1;
     EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
 
+    // A new master's round sync set Bo's counter back: two of his questions came up at round 2,
+    // and his cell 9 is from the second.
+    peers = soundMatch();
+    peers[1].questions = {{1, 5, false}, {2, 7, false}, {2, 9, true}, {3, 12, false}};
+    EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
+
     // Bo drew 33 himself when no number came in time, and a roll of his own (21) was cut short
     // by the master's 9: his own draws are in his history, in their order.
     peers = soundMatch();
@@ -98,7 +102,7 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
         {"report counts off", [](auto& p, auto&) { p[1].right = 0; p[1].collected = {}; p[1].score = 0; }, "the report gives Bo 1 right of 3"},
         {"a cell on a wrong answer", [](auto& p, auto&) { p[0].collected = {5, 9, 12}; }, "Ana collected 9 without a right answer to its question"},
         {"a cell never drawn", [](auto& p, auto&) { p[1].collected = {9, 40}; }, "Bo collected 40, which was never drawn"},
-        {"a question of another category", [](auto& p, auto&) { p[0].questionFitsRound[3] = false; },
+        {"a question of another category", [](auto& p, auto&) { p[0].questions[2].fits = false; },
          "Ana collected 12 by a question of another category in round 3"},
         {"a score the rounds do not allow", [](auto& p, auto&) { p[1].score = 91; p[1].board = p[0].board; }, "Bo scored 91"},
         {"a bingo without a full ticket", [](auto& p, auto&) { p[0].bingo = true; }, "Ana has a bingo with 2 cells"},
@@ -106,7 +110,7 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
         {"draws out of order", [](auto& p, auto&) { p[1].draws = {9, 5, 12}; }, "Bo saw draws that no master made, or in another order"},
         {"an own draw seen twice", [](auto& p, auto&) { p[1].draws = {5, 33, 9, 33, 12}; p[1].ownDraws = {33}; },
          "Bo saw draws that no master made"},
-        {"questions past the round limit", [](auto& p, auto&) { p[0].askedFor[28] = 3; p[0].askedFor[30] = 4; },
+        {"questions past the round limit", [](auto& p, auto&) { p[0].questions.push_back({28, 3}); p[0].questions.push_back({30, 4}); },
          "Ana was asked 2 questions at or past the round limit of 28"},
         {"boards apart", [](auto& p, auto&) { p[1].board = {{"Bo", 90}, {"Ana", 180}}; }, "Bo's end board differs from Ana's"},
     };
