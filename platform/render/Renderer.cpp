@@ -170,7 +170,7 @@ const Texture& Renderer::drawFrame() {
 
     kept_ = !resized && ops_ == lastOps_;
     if (!kept_) {
-        Rasterizer r(frame_);
+        Rasterizer r(frame_, &cache_);
         paint(r);
     }
     std::swap(ops_, lastOps_);

@@ -12,12 +12,15 @@
 //
 // A draw first lists what it would paint (each image, glyph and clip with everything its pixels
 // depend on: placement, colour, texture and its version); when the list equals the last one the
-// last picture is still right and nothing is painted.
+// last picture is still right and nothing is painted. When it paints, unrotated sprites and
+// panels come from the renderer's DrawCache (its memory bound is there) as blends of pictures
+// composed in an earlier frame, with the pixels a draw from nothing gives.
 #include <functional>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "platform/render/DrawCache.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Sprite.h"
@@ -57,6 +60,10 @@ public:
     std::size_t lastDrawCount() const { return drawn_; }
     // Whether the last drawFrame() found nothing changed and kept the picture as it was.
     bool lastFrameKept() const { return kept_; }
+
+    // Composed element pictures kept between frames.
+    DrawCache& drawCache() { return cache_; }
+    const DrawCache& drawCache() const { return cache_; }
 
     void attachWindow(Window* w);
     Window* window() const { return window_; }
@@ -112,6 +119,7 @@ private:
     std::size_t drawn_ = 0;
     std::vector<Op> ops_, lastOps_;
     bool kept_ = false;
+    DrawCache cache_;
 };
 
 }  // namespace qb
