@@ -439,11 +439,17 @@ void Rasterizer::resetClip() { clip_ = {0, 0, target_.width(), target_.height()}
 
 void Rasterizer::setClip(PixelRect r) { clip_ = r.intersect({0, 0, target_.width(), target_.height()}); }
 
-void Rasterizer::clear(Color c) {
+void Rasterizer::clear(Color c) { clearRows(c, 0, target_.height()); }
+
+void Rasterizer::clearRows(Color c, int y0, int y1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, target_.height());
+    if (y0 >= y1) return;
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255)); };
     std::uint8_t px[4] = {byte(c.r * c.a), byte(c.g * c.a), byte(c.b * c.a), byte(c.a)};
-    std::uint8_t* d = target_.data();
-    std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(target_.height());
+    const std::size_t row = static_cast<std::size_t>(target_.width()) * 4;
+    std::uint8_t* d = target_.data() + static_cast<std::size_t>(y0) * row;
+    std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(y1 - y0);
     if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) {
         std::memset(d, px[0], n * 4);
     } else {

@@ -55,6 +55,8 @@ public:
 
     Texture& target() { return target_; }
     void clear(Color c);
+    // The same for rows y0..y1 (half-open) alone.
+    void clearRows(Color c, int y0, int y1);
     PixelRect clip() const { return clip_; }
     void setClip(PixelRect r);
     void resetClip();

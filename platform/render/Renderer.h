@@ -82,7 +82,8 @@ private:
         float radius = 0;
         bool hasFill = false;
         FillMask fill;
-        PixelRect clip;
+        PixelRect clip;  // a clip's own rectangle; for a drawing, the clip it is drawn in
+        PixelRect bounds;  // the pixels a drawing may touch (not compared: follows from the rest)
         TexturePtr texture;
         std::uint64_t textureVersion = 0;
         Rect src;
@@ -101,6 +102,7 @@ private:
         PixelRect bounds;
         PixelRect clip;
         void setClip(PixelRect c);
+        void draw(Op&& op);
     };
     void ensureHook();
     void drawPhase();
@@ -108,7 +110,8 @@ private:
     void listWorldLabels(Lister& l);
     void listCaret(Lister& l, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
     static void listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible);
-    void paint(Rasterizer& r) const;
+    void paint(Rasterizer& r);
+    void paintOp(Rasterizer& r, const Op& op) const;
 
     App& app_;
     Texture frame_;
@@ -120,6 +123,7 @@ private:
     std::vector<Op> ops_, lastOps_;
     bool kept_ = false;
     DrawCache cache_;
+    std::vector<std::vector<std::uint32_t>> bands_;  // per band of rows, the drawings that reach it
 };
 
 }  // namespace qb
