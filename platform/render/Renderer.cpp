@@ -38,11 +38,6 @@ Affine worldAffine(const SceneObject& o) {
 
 Color withAlpha(Color c, float k) { return {c.r, c.g, c.b, c.a * k}; }
 
-// The frame is painted in bands of rows small enough to stay in the processor's cache while
-// every drawing that reaches them is blended in; rows are painted independently of each other,
-// so the picture is the one painting drawing by drawing over the whole frame gives.
-constexpr int kBandRows = 64;
-
 // The pixels that r mapped by m may touch, with room for rounding.
 PixelRect pixelBounds(const Affine& m, Rect r) {
     Vec2 c[4] = {m.apply({r.xMin(), r.yMin()}), m.apply({r.xMax(), r.yMin()}), m.apply({r.xMax(), r.yMax()}),
@@ -200,9 +195,12 @@ const Texture& Renderer::drawFrame() {
     return frame_;
 }
 
+// The frame is painted in bands of rows small enough to stay in the processor's cache while
+// every drawing that reaches them is blended in; rows are painted independently of each other,
+// so the picture is the one painting drawing by drawing over the whole frame gives.
 void Renderer::paint(Rasterizer& r) {
-    const int w = frame_.width(), h = frame_.height();
-    const auto count = static_cast<std::size_t>((h + kBandRows - 1) / kBandRows);
+    const int w = frame_.width(), h = frame_.height(), rowsPer = bandRows_;
+    const auto count = static_cast<std::size_t>((h + rowsPer - 1) / rowsPer);
     if (bands_.size() < count) bands_.resize(count);
     for (auto& b : bands_) b.clear();
     for (std::size_t i = 0; i < ops_.size(); ++i) {
@@ -210,10 +208,10 @@ void Renderer::paint(Rasterizer& r) {
         if (op.kind == Op::Kind::Clip) continue;  // every drawing carries its clip
         PixelRect at = op.kind == Op::Kind::Clear ? PixelRect{0, 0, w, h} : op.bounds.intersect({0, 0, w, h});
         if (at.empty()) continue;
-        for (int b = at.y0 / kBandRows, last = (at.y1 - 1) / kBandRows; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+        for (int b = at.y0 / rowsPer, last = (at.y1 - 1) / rowsPer; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
     }
     for (std::size_t b = 0; b < count; ++b) {
-        const PixelRect band{0, static_cast<int>(b) * kBandRows, w, std::min(h, static_cast<int>(b + 1) * kBandRows)};
+        const PixelRect band{0, static_cast<int>(b) * rowsPer, w, std::min(h, static_cast<int>(b + 1) * rowsPer)};
         for (std::uint32_t i : bands_[b]) {
             const Op& op = ops_[i];
             if (op.kind == Op::Kind::Clear) {

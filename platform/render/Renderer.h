@@ -15,6 +15,7 @@
 // last picture is still right and nothing is painted. When it paints, unrotated sprites and
 // panels come from the renderer's DrawCache (its memory bound is there) as blends of pictures
 // composed in an earlier frame, with the pixels a draw from nothing gives.
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <string>
@@ -60,6 +61,10 @@ public:
     std::size_t lastDrawCount() const { return drawn_; }
     // Whether the last drawFrame() found nothing changed and kept the picture as it was.
     bool lastFrameKept() const { return kept_; }
+
+    // The frame is painted in bands of this many rows (64 unless set), each while it stays in
+    // the processor's cache; the picture does not depend on it.
+    void setBandRows(int rows) { bandRows_ = std::max(1, rows); }
 
     // Composed element pictures kept between frames.
     DrawCache& drawCache() { return cache_; }
@@ -123,6 +128,7 @@ private:
     std::vector<Op> ops_, lastOps_;
     bool kept_ = false;
     DrawCache cache_;
+    int bandRows_ = 64;
     std::vector<std::vector<std::uint32_t>> bands_;  // per band of rows, the drawings that reach it
 };
 
