@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of single elements as the rasteriser composed them alone (a scaled sprite, a
-// nine-sliced panel, a rounded panel) at their size in pixels and their sub-pixel phase, kept
+// nine-sliced panel, a rounded panel, tinted, premultiplied) at their size in pixels and their
+// sub-pixel phase, kept
 // between frames so that drawing one again is a blend of its rows. A key holds everything the
 // picture's pixels depend on (the texture's version among them), so a changed texture, size,
 // scale or phase finds no picture and a new one is composed.
@@ -32,7 +33,7 @@ struct ElementKey {
     Rect r, src;
     SpriteBorder border;
     float unitsPerTexel = 0;
-    Color color;  // rounded panels: their colour is in the picture
+    Color color;  // the colour or tint, which is in the picture
     float radius = 0;
     bool operator==(const ElementKey&) const = default;
 };

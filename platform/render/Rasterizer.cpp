@@ -316,15 +316,6 @@ bool roundedOn(const Surface& s, const Affine& m, Rect r, const float px[4], flo
     });
 }
 
-// A sample kept as composed: colour (x 255) back to bytes, alpha as it is. The tint and the
-// hold of colour to alpha come when it is blended (PixelRows).
-QB_PIXEL_INLINE void storeSample(std::uint8_t* d, const std::uint32_t* s4) {
-    d[0] = static_cast<std::uint8_t>(div255(s4[0]));
-    d[1] = static_cast<std::uint8_t>(div255(s4[1]));
-    d[2] = static_cast<std::uint8_t>(div255(s4[2]));
-    d[3] = static_cast<std::uint8_t>(s4[3]);
-}
-
 // Each covered pixel's sample of a texture drawn over r: put(pixel, sample).
 template <class Put> bool sampleTexture(const Surface& s, const Affine& m, Rect r, const Texture& tex, Rect src, Put&& put) {
     const float sx = src.width / r.width, sy = src.height / r.height;
@@ -450,14 +441,8 @@ void Rasterizer::clearRows(Color c, int y0, int y1) {
     const std::size_t row = static_cast<std::size_t>(target_.width()) * 4;
     std::uint8_t* d = target_.data() + static_cast<std::size_t>(y0) * row;
     std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(y1 - y0);
-    if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) {
-        std::memset(d, px[0], n * 4);
-    } else {
-        std::uint32_t v;
-        std::memcpy(&v, px, 4);
-        auto* p = reinterpret_cast<std::uint32_t*>(d);
-        std::fill(p, p + n, v);
-    }
+    if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) std::memset(d, px[0], n * 4);
+    else pixelrows::storeSolid(d, n, px);
     target_.touch();
 }
 
@@ -514,11 +499,9 @@ bool Rasterizer::place(const Affine& m, Rect r, Placement& p) {
     return true;
 }
 
-template <class Compose>
-void Rasterizer::drawComposed(const ElementKey& key, const Placement& p, const std::uint16_t tint[4], Compose&& compose) {
+template <class Compose> void Rasterizer::drawComposed(const ElementKey& key, const Placement& p, Compose&& compose) {
     PixelRect at = PixelRect{p.x, p.y, p.x + p.w, p.y + p.h}.intersect(clip_);
     if (at.empty()) return;
-    const pixelrows::Tint t{tint[0], tint[1], tint[2], tint[3]};
     const std::size_t tw = static_cast<std::size_t>(target_.width()), pw = static_cast<std::size_t>(p.w);
     const int n = at.x1 - at.x0;
     auto targetRow = [&](int y) { return target_.data() + (static_cast<std::size_t>(y) * tw + static_cast<std::size_t>(at.x0)) * 4; };
@@ -534,8 +517,8 @@ void Rasterizer::drawComposed(const ElementKey& key, const Placement& p, const s
     }
     if (pic) {
         for (int y = at.y0; y < at.y1; ++y)
-            pixelrows::blendSamples(targetRow(y), pic->pixels.data() + (static_cast<std::size_t>(y - p.y) * pw + static_cast<std::size_t>(at.x0 - p.x)) * 4,
-                                    n, t);
+            pixelrows::blendPremultiplied(
+                targetRow(y), pic->pixels.data() + (static_cast<std::size_t>(y - p.y) * pw + static_cast<std::size_t>(at.x0 - p.x)) * 4, n);
     } else {
         // Not kept: each row that shows is composed alone (rows do not depend on each other).
         scratch_.resize(pw * 4);
@@ -543,7 +526,7 @@ void Rasterizer::drawComposed(const ElementKey& key, const Placement& p, const s
             const int py = y - p.y;
             std::fill(scratch_.begin(), scratch_.end(), std::uint8_t{0});
             compose(Surface{scratch_.data(), p.w, py, {0, py, p.w, py + 1}});
-            pixelrows::blendSamples(targetRow(y), scratch_.data() + static_cast<std::size_t>(at.x0 - p.x) * 4, n, t);
+            pixelrows::blendPremultiplied(targetRow(y), scratch_.data() + static_cast<std::size_t>(at.x0 - p.x) * 4, n);
         }
     }
     target_.touch();
@@ -582,8 +565,7 @@ void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const 
         key.r = r;
         key.color = c;
         key.radius = radius;
-        const std::uint16_t plain[4] = {256, 256, 256, 256};
-        return drawComposed(key, p, plain, [&](const Surface& s) { roundedOn(s, p.local, r, px, radius); });
+        return drawComposed(key, p, [&](const Surface& s) { roundedOn(s, p.local, r, px, radius); });
     }
     if (roundedOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, px, radius)) target_.touch();
 }
@@ -603,6 +585,8 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
             blendTinted(d, s4, tn);
         });
     }
+    const bool plain = untinted(tn);
+    auto tinted = [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); };
     Placement p;
     if (place(m, r, p)) {
         ElementKey key;
@@ -614,13 +598,10 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
         key.phaseY = p.phaseY;
         key.r = r;
         key.src = src;
-        const std::uint16_t t16[4] = {static_cast<std::uint16_t>(tn[0]), static_cast<std::uint16_t>(tn[1]),
-                                      static_cast<std::uint16_t>(tn[2]), static_cast<std::uint16_t>(tn[3])};
-        return drawComposed(key, p, t16, [&](const Surface& s) { sampleTexture(s, p.local, r, tex, src, storeSample); });
+        key.color = tint;
+        return drawComposed(key, p, [&](const Surface& s) { sampleTexture(s, p.local, r, tex, src, tinted); });
     }
-    const bool plain = untinted(tn);
-    bool drew = sampleTexture(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src,
-                              [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); });
+    bool drew = sampleTexture(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, tinted);
     if (drew) target_.touch();
 }
 
@@ -641,6 +622,8 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
             blendTinted(d, s4, tn);
         });
     }
+    const bool plain = untinted(tn);
+    auto tinted = [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); };
     Placement p;
     if (place(m, r, p)) {
         ElementKey key;
@@ -654,14 +637,10 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
         key.src = src;
         key.border = border;
         key.unitsPerTexel = unitsPerTexel;
-        const std::uint16_t t16[4] = {static_cast<std::uint16_t>(tn[0]), static_cast<std::uint16_t>(tn[1]),
-                                      static_cast<std::uint16_t>(tn[2]), static_cast<std::uint16_t>(tn[3])};
-        return drawComposed(key, p, t16,
-                            [&](const Surface& s) { sampleSliced(s, p.local, r, tex, src, border, unitsPerTexel, storeSample); });
+        key.color = tint;
+        return drawComposed(key, p, [&](const Surface& s) { sampleSliced(s, p.local, r, tex, src, border, unitsPerTexel, tinted); });
     }
-    const bool plain = untinted(tn);
-    bool drew = sampleSliced(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, border, unitsPerTexel,
-                             [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); });
+    bool drew = sampleSliced(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, border, unitsPerTexel, tinted);
     if (drew) target_.touch();
 }
 
@@ -690,16 +669,10 @@ void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, 
             lutColor_[2] = pb;
             lutColor_[3] = a;
         }
-        constexpr int chunk = 64;
-        std::uint8_t px[chunk * 4];
         for (int y = box.y0; y < box.y1; ++y) {
             const std::uint8_t* row = cov + static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w) + (box.x0 - x0);
             std::uint8_t* d = target_.data() + (static_cast<std::size_t>(y) * tw + static_cast<std::size_t>(box.x0)) * 4;
-            for (int x = 0, n = box.x1 - box.x0; x < n; x += chunk) {
-                const int m = std::min(chunk, n - x);
-                for (int i = 0; i < m; ++i) std::memcpy(px + i * 4, coverageLut_[row[x + i]], 4);
-                pixelrows::blendSamples(d + static_cast<std::size_t>(x) * 4, px, m, pixelrows::Tint{});
-            }
+            pixelrows::blendCoverage(d, row, box.x1 - box.x0, coverageLut_);
         }
         target_.touch();
         return;

@@ -87,7 +87,7 @@ private:
     static bool place(const Affine& m, Rect r, Placement& out);
     // Blends the element's picture (kept, newly kept, or composed row by row) through the
     // clip; compose(surface) paints the picture's rows that the surface holds.
-    template <class Compose> void drawComposed(const ElementKey& key, const Placement& p, const std::uint16_t tint[4], Compose&& compose);
+    template <class Compose> void drawComposed(const ElementKey& key, const Placement& p, Compose&& compose);
     // Each pixel row the rectangle covers, as row(first pixel, count, local point of its centre,
     // local step per pixel).
     template <class Row> void rows(const Affine& m, Rect r, Row&& row);

@@ -147,7 +147,6 @@ void Renderer::Lister::setClip(PixelRect c) {
 
 void Renderer::Lister::draw(Op&& op) {
     op.clip = clip;
-    op.bounds = pixelBounds(op.m, op.r).intersect(clip);
     ops.push_back(std::move(op));
 }
 
@@ -206,7 +205,7 @@ void Renderer::paint(Rasterizer& r) {
     for (std::size_t i = 0; i < ops_.size(); ++i) {
         const Op& op = ops_[i];
         if (op.kind == Op::Kind::Clip) continue;  // every drawing carries its clip
-        PixelRect at = op.kind == Op::Kind::Clear ? PixelRect{0, 0, w, h} : op.bounds.intersect({0, 0, w, h});
+        PixelRect at = op.kind == Op::Kind::Clear ? PixelRect{0, 0, w, h} : pixelBounds(op.m, op.r).intersect(op.clip).intersect({0, 0, w, h});
         if (at.empty()) continue;
         for (int b = at.y0 / rowsPer, last = (at.y1 - 1) / rowsPer; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
     }

@@ -88,7 +88,6 @@ private:
         bool hasFill = false;
         FillMask fill;
         PixelRect clip;  // a clip's own rectangle; for a drawing, the clip it is drawn in
-        PixelRect bounds;  // the pixels a drawing may touch (not compared: follows from the rest)
         TexturePtr texture;
         std::uint64_t textureVersion = 0;
         Rect src;

@@ -1,10 +1,11 @@
 // The vector row kernels against their scalar twins, byte for byte, over rows that mix the
 // cases they treat apart: fully transparent and fully opaque groups of pixels, translucent
-// ones, colour above alpha (as composed samples may have), tails shorter than a vector.
+// ones, colour above alpha, tails shorter than a vector.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/render/PixelRows.h"
@@ -37,26 +38,27 @@ std::vector<std::uint8_t> target(int n, std::mt19937& rng) {
     return row;
 }
 
+using Blend = void (*)(std::uint8_t*, const std::uint8_t*, int);
+using Cover = void (*)(std::uint8_t*, const std::uint8_t*, int, const std::uint8_t (*)[4]);
+
+// The vector forms, by name.
+std::vector<std::pair<const char*, Blend>> blends() {
+    return {{"vector", &blendPremultiplied}};
+}
+
+std::vector<std::pair<const char*, Cover>> covers() {
+    return {{"vector", &blendCoverage}};
+}
+
 TEST(PixelRows, VectorBlendsGiveTheScalarBytes) {
-    struct Case {
-        const char* name;
-        Tint tint;
-    };
-    const Case cases[] = {
-        {"no tint", {}},
-        {"a colour", {200, 90, 256, 256}},
-        {"translucent", {256, 256, 256, 128}},
-        {"colour and alpha", {17, 250, 3, 201}},
-        {"invisible", {256, 256, 256, 0}},
-    };
     std::mt19937 rng(11);
-    for (const Case& c : cases)
-        for (int n : {0, 1, 3, 4, 5, 17, 64, 203}) {
+    for (auto [name, blend] : blends())
+        for (int n : {0, 1, 3, 4, 5, 8, 9, 17, 64, 203}) {
             auto src = mixedRow(n, rng);
             auto fast = target(n, rng), slow = fast;
-            blendSamples(fast.data(), src.data(), n, c.tint);
-            blendSamplesScalar(slow.data(), src.data(), n, c.tint);
-            EXPECT_EQ(fast, slow) << c.name << ", " << n << " pixels";
+            blend(fast.data(), src.data(), n);
+            blendPremultipliedScalar(slow.data(), src.data(), n);
+            EXPECT_EQ(fast, slow) << name << ", " << n << " pixels";
         }
     for (int alpha : {0, 1, 77, 254, 255})
         for (int n : {1, 4, 7, 33}) {
@@ -67,6 +69,33 @@ TEST(PixelRows, VectorBlendsGiveTheScalarBytes) {
             blendSolidScalar(slow.data(), n, px);
             EXPECT_EQ(fast, slow) << "solid, alpha " << alpha << ", " << n << " pixels";
         }
+    // Glyph coverage: runs of none, full and partial, through an opaque and a translucent colour.
+    for (int alpha : {255, 140}) {
+        std::uint8_t lut[256][4];
+        for (int k = 0; k < 256; ++k) {
+            int a = alpha * k / 255;
+            lut[k][0] = static_cast<std::uint8_t>(a);
+            lut[k][1] = static_cast<std::uint8_t>(a / 2);
+            lut[k][2] = 0;
+            lut[k][3] = static_cast<std::uint8_t>(a);
+        }
+        for (auto [name, cover] : covers())
+            for (int n : {1, 4, 6, 8, 31, 120}) {
+                std::vector<std::uint8_t> cov(static_cast<std::size_t>(n));
+                std::uniform_int_distribution<int> byte(0, 255), kind(0, 2), run(1, 12);
+                for (int i = 0; i < n;)
+                    for (int k = kind(rng), len = run(rng); len > 0 && i < n; --len, ++i)
+                        cov[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(k == 0 ? 0 : k == 1 ? 255 : byte(rng));
+                auto fast = target(n, rng), slow = fast;
+                cover(fast.data(), cov.data(), n, lut);
+                blendCoverageScalar(slow.data(), cov.data(), n, lut);
+                EXPECT_EQ(fast, slow) << name << " coverage, alpha " << alpha << ", " << n << " pixels";
+            }
+    }
+    std::vector<std::uint8_t> stored(7 * 4, 9);
+    const std::uint8_t grey[4] = {1, 2, 3, 4};
+    storeSolid(stored.data(), 6, grey);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(stored[static_cast<std::size_t>(i) * 4 + 2], i < 6 ? 3 : 9) << "stored, pixel " << i;
 }
 
 TEST(PixelRows, SourceOverHoldsColourToAlphaAndLeavesTransparentPixelsAlone) {
@@ -74,22 +103,19 @@ TEST(PixelRows, SourceOverHoldsColourToAlphaAndLeavesTransparentPixelsAlone) {
     struct Case {
         const char* name;
         std::uint8_t s[4];
-        Tint tint;
         std::uint8_t want[4];
     };
     const Case cases[] = {
-        {"transparent", {0, 0, 0, 0}, {}, {10, 100, 200, 255}},
-        {"opaque replaces", {1, 2, 3, 255}, {}, {1, 2, 3, 255}},
-        {"half over", {64, 0, 128, 128}, {}, {64 + 5, 50, 128 + 100, 255}},
-        {"colour above alpha is held to it", {200, 0, 0, 100}, {}, {100 + 6, 61, 122, 255}},
-        {"tinted to nothing", {1, 2, 3, 255}, {256, 256, 256, 0}, {10, 100, 200, 255}},
-        {"tinted to half red", {255, 255, 255, 255}, {256, 0, 0, 128}, {127 + 5, 50, 100, 255}},
+        {"transparent", {0, 0, 0, 0}, {10, 100, 200, 255}},
+        {"opaque replaces", {1, 2, 3, 255}, {1, 2, 3, 255}},
+        {"half over", {64, 0, 128, 128}, {64 + 5, 50, 128 + 100, 255}},
+        {"colour above alpha is held to it", {200, 0, 0, 100}, {100 + 6, 61, 122, 255}},
     };
     for (const Case& c : cases) {
-        for (auto blend : {&blendSamples, &blendSamplesScalar}) {
+        for (auto [name, blend] : blends()) {
             std::uint8_t d[4] = {d0[0], d0[1], d0[2], d0[3]};
-            blend(d, c.s, 1, c.tint);
-            for (int k = 0; k < 4; ++k) EXPECT_NEAR(d[k], c.want[k], 1) << c.name << ", channel " << k;
+            blend(d, c.s, 1);
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(d[k], c.want[k], 1) << c.name << ", " << name << ", channel " << k;
         }
     }
 }
