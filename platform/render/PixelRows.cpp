@@ -121,12 +121,10 @@ void blendCoverage(std::uint8_t* d, const std::uint8_t* cov, int n, const std::u
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), fullv);
             continue;
         }
-        alignas(16) std::uint8_t px[16];
-        std::memcpy(px, lut[cov[i]], 4);
-        std::memcpy(px + 4, lut[cov[i + 1]], 4);
-        std::memcpy(px + 8, lut[cov[i + 2]], 4);
-        std::memcpy(px + 12, lut[cov[i + 3]], 4);
-        __m128i sv = _mm_load_si128(reinterpret_cast<const __m128i*>(px));
+        // In registers: four small stores read back as one wide load would stall.
+        std::uint32_t px[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&px[k], lut[cov[i + k]], 4);
+        __m128i sv = _mm_setr_epi32(static_cast<int>(px[0]), static_cast<int>(px[1]), static_cast<int>(px[2]), static_cast<int>(px[3]));
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
         __m128i lo = over16(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
         __m128i hi = over16(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
