@@ -12,21 +12,32 @@ namespace qb::pixelrows {
 namespace {
 
 inline void blendOne(std::uint8_t* d, const std::uint8_t* s) {
-    const std::uint32_t a = s[3], c[3] = {s[0], s[1], s[2]};
-    const std::uint32_t inv = 255 - a;
-    for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>(std::min(c[k], a) + div255(d[k] * inv));
-    d[3] = static_cast<std::uint8_t>(a + div255(d[3] * inv));
+    const std::uint32_t inv = 255u - s[3];
+    for (int k = 0; k < 4; ++k) d[k] = static_cast<std::uint8_t>(std::min(255u, s[k] + div255(d[k] * inv)));
 }
 
 #if defined(__SSE2__)
-// Eight 16-bit lanes (two pixels): source x (colour held to alpha) over target y.
-inline __m128i over16(__m128i x, __m128i y) {
-    const __m128i c255 = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
-    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
-    x = _mm_min_epi16(x, a);
-    __m128i v = _mm_mullo_epi16(y, _mm_sub_epi16(c255, a));
-    v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-    return _mm_add_epi16(x, v);
+// Four premultiplied pixels sv over the four in dv.
+inline __m128i over4(__m128i sv, __m128i dv) {
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+    const __m128i half = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+    __m128i a = _mm_srli_epi32(sv, 24);  // each pixel's alpha, in all four of its bytes
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i inv = _mm_xor_si128(a, ones);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(inv, zero));
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(inv, zero));
+    lo = _mm_mulhi_epu16(_mm_add_epi16(lo, half), k257);
+    hi = _mm_mulhi_epu16(_mm_add_epi16(hi, half), k257);
+    return _mm_adds_epu8(sv, _mm_packus_epi16(lo, hi));
+}
+
+// One pixel through the same arithmetic, for the ends of rows.
+inline void over1(std::uint8_t* d, std::uint32_t spx) {
+    std::uint32_t dpx;
+    std::memcpy(&dpx, d, 4);
+    dpx = static_cast<std::uint32_t>(_mm_cvtsi128_si32(over4(_mm_cvtsi32_si128(static_cast<int>(spx)), _mm_cvtsi32_si128(static_cast<int>(dpx)))));
+    std::memcpy(d, &dpx, 4);
 }
 
 // The bits of a byte mask that belong to the alpha bytes of four pixels.
@@ -51,9 +62,12 @@ void blendPremultiplied(std::uint8_t* d, const std::uint8_t* s, int n) {
             continue;
         }
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        __m128i lo = over16(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-        __m128i hi = over16(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), over4(sv, dv));
+    }
+    for (; i < n; ++i, d += 4, s += 4) {
+        std::uint32_t px;
+        std::memcpy(&px, s, 4);
+        over1(d, px);
     }
 #endif
     blendPremultipliedScalar(d, s, n - i);
@@ -78,12 +92,8 @@ void blendSolid(std::uint8_t* d, int n, const std::uint8_t px[4]) {
     if (px[3] == 255) {
         for (; i + 4 <= n; i += 4, d += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), sv);
     } else {
-        const __m128i zero = _mm_setzero_si128(), s16 = _mm_unpacklo_epi8(sv, zero);
-        for (; i + 4 <= n; i += 4, d += 16) {
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            __m128i lo = over16(s16, _mm_unpacklo_epi8(dv, zero)), hi = over16(s16, _mm_unpackhi_epi8(dv, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-        }
+        for (; i + 4 <= n; i += 4, d += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), over4(sv, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d))));
     }
 #endif
     blendSolidScalar(d, n - i, px);
@@ -108,7 +118,6 @@ void blendCoverageScalar(std::uint8_t* d, const std::uint8_t* cov, int n, const 
 void blendCoverage(std::uint8_t* d, const std::uint8_t* cov, int n, const std::uint8_t (*lut)[4]) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     const bool opaque = lut[255][3] == 255;
     std::uint32_t full;
     std::memcpy(&full, lut[255], 4);
@@ -126,9 +135,13 @@ void blendCoverage(std::uint8_t* d, const std::uint8_t* cov, int n, const std::u
         for (int k = 0; k < 4; ++k) std::memcpy(&px[k], lut[cov[i + k]], 4);
         __m128i sv = _mm_setr_epi32(static_cast<int>(px[0]), static_cast<int>(px[1]), static_cast<int>(px[2]), static_cast<int>(px[3]));
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        __m128i lo = over16(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
-        __m128i hi = over16(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), over4(sv, dv));
+    }
+    for (; i < n; ++i, d += 4) {
+        if (!cov[i]) continue;
+        std::uint32_t px;
+        std::memcpy(&px, lut[cov[i]], 4);
+        over1(d, px);
     }
 #endif
     blendCoverageScalar(d, cov + i, n - i, lut);

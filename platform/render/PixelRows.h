@@ -6,17 +6,18 @@
 // between calls costs more than it saves.)
 // Callers pass valid rows of n pixels; nothing here checks bounds.
 //
-// The arithmetic is the rasteriser's own: out = s + (d * (255 - s.a)) / 255 with its rounding
-// (div255), which for a source whose colour never exceeds its alpha needs no clamping and
-// leaves the target untouched where the source is transparent.
+// The arithmetic: out = s + d * (255 - s.a) / 255, rounded to nearest (div255), which for a
+// source whose colour never exceeds its alpha (what premultiplied means) stays within a byte
+// (it saturates otherwise) and leaves the target untouched where the source is transparent.
 #include <cstddef>
 #include <cstdint>
 
 namespace qb::pixelrows {
 
-inline std::uint32_t div255(std::uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
+// v / 255 rounded, for v up to 255 * 255.
+inline std::uint32_t div255(std::uint32_t v) { return ((v + 128) * 257) >> 16; }
 
-// s: premultiplied pixels (a colour channel above alpha is held to it).
+// s: premultiplied pixels.
 void blendPremultipliedScalar(std::uint8_t* d, const std::uint8_t* s, int n);
 void blendPremultiplied(std::uint8_t* d, const std::uint8_t* s, int n);
 

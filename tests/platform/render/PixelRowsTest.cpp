@@ -14,7 +14,7 @@ namespace qb::pixelrows {
 namespace {
 
 // Runs of one kind of pixel: transparent, opaque, translucent premultiplied, or colour over
-// alpha by one.
+// alpha by one (which must saturate alike).
 std::vector<std::uint8_t> mixedRow(int n, std::mt19937& rng) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(n) * 4);
     std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), run(1, 9);
@@ -98,7 +98,7 @@ TEST(PixelRows, VectorBlendsGiveTheScalarBytes) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(stored[static_cast<std::size_t>(i) * 4 + 2], i < 6 ? 3 : 9) << "stored, pixel " << i;
 }
 
-TEST(PixelRows, SourceOverHoldsColourToAlphaAndLeavesTransparentPixelsAlone) {
+TEST(PixelRows, SourceOverRoundsStaysInAByteAndLeavesTransparentPixelsAlone) {
     const std::uint8_t d0[4] = {10, 100, 200, 255};
     struct Case {
         const char* name;
@@ -109,7 +109,8 @@ TEST(PixelRows, SourceOverHoldsColourToAlphaAndLeavesTransparentPixelsAlone) {
         {"transparent", {0, 0, 0, 0}, {10, 100, 200, 255}},
         {"opaque replaces", {1, 2, 3, 255}, {1, 2, 3, 255}},
         {"half over", {64, 0, 128, 128}, {64 + 5, 50, 128 + 100, 255}},
-        {"colour above alpha is held to it", {200, 0, 0, 100}, {100 + 6, 61, 122, 255}},
+        {"colour above alpha saturates, never wraps", {200, 0, 0, 100}, {200 + 6, 61, 122, 255}},
+        {"the last byte of room", {250, 250, 250, 250}, {250 + 0, 250 + 2, 250 + 4, 255}},
     };
     for (const Case& c : cases) {
         for (auto [name, blend] : blends()) {
