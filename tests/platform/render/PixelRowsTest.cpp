@@ -109,7 +109,7 @@ TEST(PixelRows, SourceOverRoundsStaysInAByteAndLeavesTransparentPixelsAlone) {
         {"transparent", {0, 0, 0, 0}, {10, 100, 200, 255}},
         {"opaque replaces", {1, 2, 3, 255}, {1, 2, 3, 255}},
         {"half over", {64, 0, 128, 128}, {64 + 5, 50, 128 + 100, 255}},
-        {"colour above alpha saturates, never wraps", {200, 0, 0, 100}, {200 + 6, 61, 122, 255}},
+        {"colour above alpha saturates, never wraps", {250, 0, 0, 100}, {255, 61, 122, 255}},
         {"the last byte of room", {250, 250, 250, 250}, {250 + 0, 250 + 2, 250 + 4, 255}},
     };
     for (const Case& c : cases) {
