@@ -12,9 +12,9 @@
 //
 // A draw first lists what it would paint (each image, glyph and clip with everything its pixels
 // depend on: placement, colour, texture and its version); when the list equals the last one the
-// last picture is still right and nothing is painted. When it paints, unrotated sprites and
-// panels come from the renderer's DrawCache (its memory bound is there) as blends of pictures
-// composed in an earlier frame, with the pixels a draw from nothing gives.
+// last picture is still right and nothing is painted. When it paints, it paints in bands of
+// rows, and unrotated sprites and panels are blends of pictures composed once and kept in the
+// renderer's DrawCache (its memory bound is there), with the pixels a draw from nothing gives.
 #include <algorithm>
 #include <functional>
 #include <future>
