@@ -158,7 +158,8 @@ const Texture& Renderer::drawFrame() {
     Canvas::forceUpdateCanvases(app_);
     drawn_ = 0;
     ops_.clear();
-    Lister l{ops_, {0, 0, w, h}, {0, 0, w, h}};
+    fonts_.clear();
+    Lister l{ops_, fonts_, {0, 0, w, h}, {0, 0, w, h}};
     Camera* cam = Camera::main(app_);
     Color bg = cam ? cam->backgroundColor() : clear_;
     bg.a = 1;  // the screen is opaque
@@ -191,6 +192,7 @@ const Texture& Renderer::drawFrame() {
         paint(r);
     }
     std::swap(ops_, lastOps_);
+    std::swap(fonts_, lastFonts_);
     return frame_;
 }
 
@@ -238,7 +240,8 @@ void Renderer::paintOp(Rasterizer& r, const Op& op) const {
 }
 
 void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible) {
-    FontPtr font = gen.settings().font;
+    const FontPtr& font = gen.settings().font;
+    l.fonts.push_back(font);
     float toLocal = 1 / gen.settings().scaleFactor;
     for (const PlacedGlyph& pg : gen.glyphs()) {
         if (onlyVisible && !pg.visible) continue;
@@ -250,7 +253,7 @@ void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, 
         op.r = {pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
                 static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
         op.color = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
-        op.font = font;
+        op.font = font.get();
         op.glyph = gb;
         op.codepoint = pg.codepoint;
         op.size = pg.size;

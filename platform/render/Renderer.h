@@ -93,7 +93,7 @@ private:
         Rect src;
         SpriteBorder border;
         float unitsPerTexel = 1;
-        FontPtr font;
+        const Font* font = nullptr;  // kept alive by the list's fonts
         const GlyphBitmap* glyph = nullptr;
         char32_t codepoint = 0;
         int size = 0;
@@ -103,6 +103,7 @@ private:
     // What the list knows of the rasterizer's state while it is made.
     struct Lister {
         std::vector<Op>& ops;
+        std::vector<FontPtr>& fonts;  // one reference per run of glyphs, not one per glyph
         PixelRect bounds;
         PixelRect clip;
         void setClip(PixelRect c);
@@ -125,6 +126,7 @@ private:
     int hook_ = 0;
     std::size_t drawn_ = 0;
     std::vector<Op> ops_, lastOps_;
+    std::vector<FontPtr> fonts_, lastFonts_;
     bool kept_ = false;
     DrawCache cache_;
     int bandRows_ = 64;
