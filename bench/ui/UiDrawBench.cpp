@@ -1,11 +1,13 @@
-// An off-screen 1080 x 1920 screen with 200 images (plain, rounded, sprite, nine-sliced) and
-// 100 wrapped labels in Noto Sans, drawn 100 times. The baseline is clearing the same surface
-// and copying it once (what presenting an empty frame costs); the figure is the ratio. Beside it
+// An off-screen 1080 x 1920 screen with 200 images (plain, rounded, sprite, nine-sliced, each
+// in its own colour) and 100 wrapped labels in Noto Sans, drawn 100 times. The baseline is
+// clearing the same surface and copying it once (what presenting an empty frame costs); the
+// figure is the ratio, with the bytes of composed pictures the renderer keeps for it. Beside it
 // a frame in which nothing changed, as a share of the full redraw.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -91,19 +93,23 @@ double fullRedrawMs(Screen& s) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kFrames;
 }
 
+// The baseline and the redraw are timed in turns, and the fastest of each taken: the machine is
+// shared, and the least disturbed run of each is the one to compare.
 void BM_DrawScreen(benchmark::State& state) {
     Screen s;
-    double baseline = clearAndCopyMs();
-    double ms = 0;
-    std::size_t drawn = 0;
+    double baseline = 1e30, ms = 1e30;
+    std::size_t drawn = 0, cached = 0;
     for (auto _ : state) {
-        ms = fullRedrawMs(s);
+        baseline = std::min(baseline, clearAndCopyMs());
+        ms = std::min(ms, fullRedrawMs(s));
         drawn = s.app.service<qb::Renderer>().lastDrawCount();
+        cached = s.app.service<qb::Renderer>().drawCache().bytes();
     }
     state.counters["ms_per_frame"] = ms;
     state.counters["baseline_ms"] = baseline;
     state.counters["ratio_to_clear_copy"] = ms / baseline;
     state.counters["elements"] = static_cast<double>(drawn);
+    state.counters["cache_kib"] = static_cast<double>(cached) / 1024;
 }
 
 // A frame in which nothing changed (layout and the comparison of what would be painted
@@ -196,7 +202,7 @@ void BM_SdlRendererSameScreen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ClearAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DrawScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DrawScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UnchangedFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SdlRendererSameScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

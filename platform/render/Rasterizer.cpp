@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
+
+#include "platform/render/DrawCache.h"
+#include "platform/render/PixelRows.h"
 
 namespace qb {
 
@@ -37,15 +41,9 @@ QB_PIXEL_INLINE void blend(std::uint8_t* d, std::uint32_t r, std::uint32_t g, st
 
 // n pixels of one premultiplied colour; opaque ones are plain stores.
 QB_PIXEL_INLINE void fillSpan(std::uint8_t* d, int n, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-    if (a == 0 || n <= 0) return;
-    if (a >= 255) {
-        const std::uint8_t px[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 255};
-        std::uint32_t v;
-        std::memcpy(&v, px, 4);
-        for (int i = 0; i < n; ++i) std::memcpy(d + static_cast<std::size_t>(i) * 4, &v, 4);
-        return;
-    }
-    for (int i = 0; i < n; ++i, d += 4) blend(d, r, g, b, a);
+    const std::uint8_t px[4] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                                static_cast<std::uint8_t>(std::min<std::uint32_t>(a, 255))};
+    pixelrows::blendSolid(d, n, px);
 }
 
 inline float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
@@ -240,6 +238,168 @@ inline void tintOf(Color c, std::uint32_t out[4]) {
     out[3] = static_cast<std::uint32_t>(clamp01(c.a) * 256);
 }
 
+// Rows of pixels to paint: a target, or (part of) a picture being composed. Row y is at
+// base + (y - y0) * width pixels; clip lies within what base holds.
+struct Surface {
+    std::uint8_t* base;
+    int width;
+    int y0;
+    PixelRect clip;
+};
+
+// Each pixel row of the surface the rectangle covers, as row(first pixel, count, local point of
+// its centre, local step per pixel); false when it covers none.
+template <class Row> bool rowsOn(const Surface& s, const Affine& m, Rect r, Row&& row) {
+    if (r.width <= 0 || r.height <= 0 || s.clip.empty()) return false;
+    Affine inv;
+    if (!m.invert(inv)) return false;  // scaled to nothing
+    Vec2 c0 = m.apply({r.xMin(), r.yMin()}), c1 = m.apply({r.xMax(), r.yMin()});
+    Vec2 c2 = m.apply({r.xMax(), r.yMax()}), c3 = m.apply({r.xMin(), r.yMax()});
+    float bx0 = std::min({c0.x, c1.x, c2.x, c3.x}), bx1 = std::max({c0.x, c1.x, c2.x, c3.x});
+    float by0 = std::min({c0.y, c1.y, c2.y, c3.y}), by1 = std::max({c0.y, c1.y, c2.y, c3.y});
+    if (!std::isfinite(bx0) || !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1)) return false;
+    PixelRect box{static_cast<int>(std::floor(std::max(bx0, -1e7f))), static_cast<int>(std::floor(std::max(by0, -1e7f))),
+                  static_cast<int>(std::ceil(std::min(bx1, 1e7f))), static_cast<int>(std::ceil(std::min(by1, 1e7f)))};
+    box = box.intersect(s.clip);
+    if (box.empty()) return false;
+    const auto w = static_cast<std::size_t>(s.width);
+    for (int py = box.y0; py < box.y1; ++py) {
+        Vec2 l0 = inv.apply({0.5f, static_cast<float>(py) + 0.5f});
+        int x0 = box.x0, x1 = box.x1;
+        spanOf(l0.x, inv.a, r.xMin(), r.xMax(), x0, x1);
+        spanOf(l0.y, inv.b, r.yMin(), r.yMax(), x0, x1);
+        if (x0 >= x1) continue;
+        float lx = l0.x + inv.a * static_cast<float>(x0), ly = l0.y + inv.b * static_cast<float>(x0);
+        std::uint8_t* d = s.base + (static_cast<std::size_t>(py - s.y0) * w + static_cast<std::size_t>(x0)) * 4;
+        row(d, x1 - x0, lx, ly, inv.a, inv.b);
+    }
+    return true;
+}
+
+// Coverage of a local point by a rectangle with rounded corners, with a one-pixel soft edge.
+inline float cornerCoverage(const Rect& r, float radius, float pxLocal, float lx, float ly) {
+    float dx = std::max({r.xMin() + radius - lx, lx - (r.xMax() - radius), 0.0f});
+    float dy = std::max({r.yMin() + radius - ly, ly - (r.yMax() - radius), 0.0f});
+    if (dx > 0 && dy > 0) return clamp01((radius - std::sqrt(dx * dx + dy * dy)) / pxLocal + 0.5f);
+    return 1;
+}
+
+// A rounded rectangle of premultiplied colour px (0..255 each): only the pixels within a
+// radius of a corner need their coverage; the run between the corners of a row, and every row
+// between the corner bands, is one solid span.
+bool roundedOn(const Surface& s, const Affine& m, Rect r, const float px[4], float radius) {
+    // Local size of a pixel, for the soft edge.
+    const float pxLocal = 1 / std::max(1e-6f, std::sqrt(std::abs(m.determinant())));
+    auto R = static_cast<std::uint32_t>(px[0] + 0.5f), G = static_cast<std::uint32_t>(px[1] + 0.5f),
+         B = static_cast<std::uint32_t>(px[2] + 0.5f), A = static_cast<std::uint32_t>(px[3] + 0.5f);
+    auto shade = [&](float lx, float ly, std::uint8_t* d) {
+        float cov = cornerCoverage(r, radius, pxLocal, lx, ly);
+        if (cov <= 0) return;
+        blend(d, static_cast<std::uint32_t>(px[0] * cov + 0.5f), static_cast<std::uint32_t>(px[1] * cov + 0.5f),
+              static_cast<std::uint32_t>(px[2] * cov + 0.5f), static_cast<std::uint32_t>(px[3] * cov + 0.5f));
+    };
+    return rowsOn(s, m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        auto each = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                shade(std::clamp(lx + dx * static_cast<float>(i), r.xMin(), r.xMax()),
+                      std::clamp(ly + dy * static_cast<float>(i), r.yMin(), r.yMax()), d + static_cast<std::size_t>(i) * 4);
+        };
+        if (dy != 0) return each(0, n);
+        float cy = std::clamp(ly, r.yMin(), r.yMax());
+        if (cy >= r.yMin() + radius && cy <= r.yMax() - radius) return fillSpan(d, n, R, G, B, A);
+        int x0 = 0, x1 = n;
+        spanOf(lx, dx, r.xMin() + radius, r.xMax() - radius, x0, x1);
+        if (x0 >= x1) return each(0, n);
+        each(0, x0);
+        fillSpan(d + static_cast<std::size_t>(x0) * 4, x1 - x0, R, G, B, A);
+        each(x1, n);
+    });
+}
+
+// Each covered pixel's sample of a texture drawn over r: put(pixel, sample).
+template <class Put> bool sampleTexture(const Surface& s, const Affine& m, Rect r, const Texture& tex, Rect src, Put&& put) {
+    const float sx = src.width / r.width, sy = src.height / r.height;
+    Sampler sampler(tex, src);
+    return rowsOn(s, m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        if (dy != 0) {  // rotated: texel rows change along the pixel row
+            for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy) {
+                std::uint32_t s4[4];
+                sampler(src.x + (std::clamp(lx, r.xMin(), r.xMax()) - r.x) * sx, src.y + (std::clamp(ly, r.yMin(), r.yMax()) - r.y) * sy, s4);
+                put(d, s4);
+            }
+            return;
+        }
+        float ty = src.y + (std::clamp(ly, r.yMin(), r.yMax()) - r.y) * sy;
+        sampler.run(src.x + (lx - r.x) * sx, dx * sx, ty, n, [&](int i, const std::uint32_t* s4) { put(d + static_cast<std::size_t>(i) * 4, s4); });
+    });
+}
+
+// The nine-slice geometry: borders in local units (shrunk together when they do not fit) and
+// the map from a local coordinate to a texel coordinate on each axis.
+struct Slices {
+    Rect r, src;
+    SpriteBorder border;
+    float bl, br, bb, bt;
+    Slices(Rect rect, Rect source, SpriteBorder b, float unitsPerTexel) : r(rect), src(source), border(b) {
+        bl = b.left * unitsPerTexel;
+        br = b.right * unitsPerTexel;
+        bb = b.bottom * unitsPerTexel;
+        bt = b.top * unitsPerTexel;
+        if (bl + br > r.width && bl + br > 0) {
+            float k = r.width / (bl + br);
+            bl *= k;
+            br *= k;
+        }
+        if (bb + bt > r.height && bb + bt > 0) {
+            float k = r.height / (bb + bt);
+            bb *= k;
+            bt *= k;
+        }
+    }
+    static float axis(float l, float start, float size, float b0, float b1, float t0, float tsize, float tb0, float tb1) {
+        float off = l - start;
+        if (off < b0) return t0 + (b0 > 0 ? off / b0 * tb0 : 0);
+        if (off > size - b1) return t0 + tsize - (b1 > 0 ? (size - off) / b1 * tb1 : 0);
+        float mid = size - b0 - b1, tmid = tsize - tb0 - tb1;
+        return t0 + tb0 + (mid > 0 ? (off - b0) / mid * tmid : 0);
+    }
+    float texelX(float lx) const { return axis(lx, r.x, r.width, bl, br, src.x, src.width, border.left, border.right); }
+    float texelY(float ly) const { return axis(ly, r.y, r.height, bb, bt, src.y, src.height, border.bottom, border.top); }
+};
+
+// Each covered pixel's sample of a nine-sliced texture drawn over r: put(pixel, sample).
+template <class Put>
+bool sampleSliced(const Surface& s, const Affine& m, Rect r, const Texture& tex, Rect src, SpriteBorder border, float unitsPerTexel,
+                  Put&& put) {
+    const Slices sl(r, src, border, unitsPerTexel);
+    Sampler sampler(tex, src);
+    // Texel x is linear in pixel x within each of the three columns (left border, middle, right
+    // border), so an unrotated row is three stepped runs.
+    const float mid = r.width - sl.bl - sl.br, tmid = src.width - border.left - border.right;
+    const float colLo[3] = {r.xMin() - 1, r.x + sl.bl, r.xMax() - sl.br}, colHi[3] = {r.x + sl.bl, r.xMax() - sl.br, r.xMax() + 1};
+    const float colRate[3] = {sl.bl > 0 ? border.left / sl.bl : 0, mid > 0 ? tmid / mid : 0, sl.br > 0 ? border.right / sl.br : 0};
+    return rowsOn(s, m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
+        if (dy != 0) {
+            for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy) {
+                std::uint32_t s4[4];
+                sampler(sl.texelX(std::clamp(lx, r.xMin(), r.xMax())), sl.texelY(std::clamp(ly, r.yMin(), r.yMax())), s4);
+                put(d, s4);
+            }
+            return;
+        }
+        float rowTy = sl.texelY(std::clamp(ly, r.yMin(), r.yMax()));
+        for (int col = 0; col < 3; ++col) {
+            int x0 = 0, x1 = n;
+            spanOf(lx, dx, colLo[col], colHi[col], x0, x1);
+            if (x0 >= x1) continue;
+            float tx = sl.texelX(std::clamp(lx + dx * static_cast<float>(x0), r.xMin(), r.xMax()));
+            std::uint8_t* row = d + static_cast<std::size_t>(x0) * 4;
+            sampler.run(tx, dx * colRate[col], rowTy, x1 - x0,
+                        [&](int i, const std::uint32_t* s4) { put(row + static_cast<std::size_t>(i) * 4, s4); });
+        }
+    });
+}
+
 }  // namespace
 
 Affine Affine::operator*(const Affine& o) const {
@@ -264,25 +424,25 @@ PixelRect PixelRect::intersect(const PixelRect& o) const {
     return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
 }
 
-Rasterizer::Rasterizer(Texture& target) : target_(target) { resetClip(); }
+Rasterizer::Rasterizer(Texture& target, DrawCache* cache) : target_(target), cache_(cache) { resetClip(); }
 
 void Rasterizer::resetClip() { clip_ = {0, 0, target_.width(), target_.height()}; }
 
 void Rasterizer::setClip(PixelRect r) { clip_ = r.intersect({0, 0, target_.width(), target_.height()}); }
 
-void Rasterizer::clear(Color c) {
+void Rasterizer::clear(Color c) { clearRows(c, 0, target_.height()); }
+
+void Rasterizer::clearRows(Color c, int y0, int y1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, target_.height());
+    if (y0 >= y1) return;
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255)); };
     std::uint8_t px[4] = {byte(c.r * c.a), byte(c.g * c.a), byte(c.b * c.a), byte(c.a)};
-    std::uint8_t* d = target_.data();
-    std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(target_.height());
-    if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) {
-        std::memset(d, px[0], n * 4);
-    } else {
-        std::uint32_t v;
-        std::memcpy(&v, px, 4);
-        auto* p = reinterpret_cast<std::uint32_t*>(d);
-        std::fill(p, p + n, v);
-    }
+    const std::size_t row = static_cast<std::size_t>(target_.width()) * 4;
+    std::uint8_t* d = target_.data() + static_cast<std::size_t>(y0) * row;
+    std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(y1 - y0);
+    if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) std::memset(d, px[0], n * 4);
+    else pixelrows::storeSolid(d, n, px);
     target_.touch();
 }
 
@@ -295,31 +455,7 @@ void Rasterizer::copy(const Texture& src) {
 }
 
 template <class Row> void Rasterizer::rows(const Affine& m, Rect r, Row&& row) {
-    if (r.width <= 0 || r.height <= 0 || clip_.empty()) return;
-    Affine inv;
-    if (!m.invert(inv)) return;  // scaled to nothing
-    Vec2 c0 = m.apply({r.xMin(), r.yMin()}), c1 = m.apply({r.xMax(), r.yMin()});
-    Vec2 c2 = m.apply({r.xMax(), r.yMax()}), c3 = m.apply({r.xMin(), r.yMax()});
-    float bx0 = std::min({c0.x, c1.x, c2.x, c3.x}), bx1 = std::max({c0.x, c1.x, c2.x, c3.x});
-    float by0 = std::min({c0.y, c1.y, c2.y, c3.y}), by1 = std::max({c0.y, c1.y, c2.y, c3.y});
-    if (!std::isfinite(bx0) || !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1)) return;
-    PixelRect box{static_cast<int>(std::floor(std::max(bx0, -1e7f))), static_cast<int>(std::floor(std::max(by0, -1e7f))),
-                  static_cast<int>(std::ceil(std::min(bx1, 1e7f))), static_cast<int>(std::ceil(std::min(by1, 1e7f)))};
-    box = box.intersect(clip_);
-    if (box.empty()) return;
-    const int w = target_.width();
-    std::uint8_t* base = target_.data();
-    for (int py = box.y0; py < box.y1; ++py) {
-        Vec2 l0 = inv.apply({0.5f, static_cast<float>(py) + 0.5f});
-        int s = box.x0, e = box.x1;
-        spanOf(l0.x, inv.a, r.xMin(), r.xMax(), s, e);
-        spanOf(l0.y, inv.b, r.yMin(), r.yMax(), s, e);
-        if (s >= e) continue;
-        float lx = l0.x + inv.a * static_cast<float>(s), ly = l0.y + inv.b * static_cast<float>(s);
-        std::uint8_t* d = base + (static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(s)) * 4;
-        row(d, e - s, lx, ly, inv.a, inv.b);
-    }
-    target_.touch();
+    if (rowsOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, row)) target_.touch();
 }
 
 template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& shade) {
@@ -328,52 +464,110 @@ template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& 
     });
 }
 
+bool Rasterizer::place(const Affine& m, Rect r, Placement& p) {
+    if (m.b != 0 || m.c != 0) return false;
+    const float v[] = {m.a, m.d, m.tx, m.ty, r.x, r.y, r.width, r.height};
+    for (float f : v)
+        if (!std::isfinite(f)) return false;
+    if (std::abs(m.a) < 1e-6f || std::abs(m.d) < 1e-6f || std::abs(m.tx) > 1e7f || std::abs(m.ty) > 1e7f) return false;
+    // Whole pixels and a phase in 1/256 of a pixel: a placement moved by whole pixels composes
+    // the same picture.
+    constexpr float steps = 256;
+    auto split = [&](float t, float& whole, float& phase) {
+        whole = std::floor(t);
+        phase = std::round((t - whole) * steps) / steps;
+        if (phase >= 1) {
+            phase -= 1;
+            whole += 1;
+        }
+    };
+    float wx, wy;
+    split(m.tx, wx, p.phaseX);
+    split(m.ty, wy, p.phaseY);
+    float x0 = m.a * r.xMin() + p.phaseX, x1 = m.a * r.xMax() + p.phaseX;
+    float y0 = m.d * r.yMin() + p.phaseY, y1 = m.d * r.yMax() + p.phaseY;
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    float ix0 = std::floor(x0), iy0 = std::floor(y0), ix1 = std::ceil(x1), iy1 = std::ceil(y1);
+    if (!(ix1 - ix0 >= 1 && ix1 - ix0 <= kMaxComposedSide && iy1 - iy0 >= 1 && iy1 - iy0 <= kMaxComposedSide)) return false;
+    if (std::abs(ix0) > 1e7f || std::abs(iy0) > 1e7f) return false;
+    p.w = static_cast<int>(ix1 - ix0);
+    p.h = static_cast<int>(iy1 - iy0);
+    p.x = static_cast<int>(wx) + static_cast<int>(ix0);
+    p.y = static_cast<int>(wy) + static_cast<int>(iy0);
+    p.local = {m.a, 0, 0, m.d, p.phaseX - ix0, p.phaseY - iy0};
+    return true;
+}
+
+template <class Compose> void Rasterizer::drawComposed(const ElementKey& key, const Placement& p, Compose&& compose) {
+    PixelRect at = PixelRect{p.x, p.y, p.x + p.w, p.y + p.h}.intersect(clip_);
+    if (at.empty()) return;
+    const std::size_t tw = static_cast<std::size_t>(target_.width()), pw = static_cast<std::size_t>(p.w);
+    const int n = at.x1 - at.x0;
+    auto targetRow = [&](int y) { return target_.data() + (static_cast<std::size_t>(y) * tw + static_cast<std::size_t>(at.x0)) * 4; };
+    const DrawCache::Picture* pic = nullptr;
+    if (cache_) {
+        pic = cache_->find(key);
+        if (!pic) {
+            if (DrawCache::Picture* fresh = cache_->keep(key, p.w, p.h)) {
+                compose(Surface{fresh->pixels.data(), p.w, 0, {0, 0, p.w, p.h}});
+                pic = fresh;
+            }
+        }
+    }
+    if (pic) {
+        for (int y = at.y0; y < at.y1; ++y)
+            pixelrows::blendPremultiplied(
+                targetRow(y), pic->pixels.data() + (static_cast<std::size_t>(y - p.y) * pw + static_cast<std::size_t>(at.x0 - p.x)) * 4, n);
+    } else {
+        // Not kept: each row that shows is composed alone (rows do not depend on each other).
+        scratch_.resize(pw * 4);
+        for (int y = at.y0; y < at.y1; ++y) {
+            const int py = y - p.y;
+            std::fill(scratch_.begin(), scratch_.end(), std::uint8_t{0});
+            compose(Surface{scratch_.data(), p.w, py, {0, py, p.w, py + 1}});
+            pixelrows::blendPremultiplied(targetRow(y), scratch_.data() + static_cast<std::size_t>(at.x0 - p.x) * 4, n);
+        }
+    }
+    target_.touch();
+}
+
 void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const FillMask* fill) {
     float a = clamp01(c.a);
     if (a <= 0) return;
     float pr = clamp01(c.r) * a * 255, pg = clamp01(c.g) * a * 255, pb = clamp01(c.b) * a * 255, pa = a * 255;
     radius = std::min(radius, std::min(r.width, r.height) * 0.5f);
-    // Local size of a pixel, for a one-pixel soft edge on rounded corners.
-    float pxLocal = 1 / std::max(1e-6f, std::sqrt(std::abs(m.determinant())));
     if (radius <= 0 && !fill) {
         auto R = static_cast<std::uint32_t>(pr + 0.5f), G = static_cast<std::uint32_t>(pg + 0.5f),
              B = static_cast<std::uint32_t>(pb + 0.5f), A = static_cast<std::uint32_t>(pa + 0.5f);
         rows(m, r, [&](std::uint8_t* d, int n, float, float, float, float) { fillSpan(d, n, R, G, B, A); });
         return;
     }
-    auto shade = [&](float lx, float ly, std::uint8_t* d) {
-        float cov = 1;
-        if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
-        if (radius > 0) {
-            float dx = std::max({r.xMin() + radius - lx, lx - (r.xMax() - radius), 0.0f});
-            float dy = std::max({r.yMin() + radius - ly, ly - (r.yMax() - radius), 0.0f});
-            if (dx > 0 && dy > 0) cov = clamp01((radius - std::sqrt(dx * dx + dy * dy)) / pxLocal + 0.5f);
-        }
-        if (cov <= 0) return;
-        blend(d, static_cast<std::uint32_t>(pr * cov + 0.5f), static_cast<std::uint32_t>(pg * cov + 0.5f),
-              static_cast<std::uint32_t>(pb * cov + 0.5f), static_cast<std::uint32_t>(pa * cov + 0.5f));
-    };
-    if (fill) return raster(m, r, shade);
-    // Rounded: only the pixels within a radius of a corner need their coverage; the run between
-    // the corners of a row, and every row between the corner bands, is one solid span.
-    auto R = static_cast<std::uint32_t>(pr + 0.5f), G = static_cast<std::uint32_t>(pg + 0.5f),
-         B = static_cast<std::uint32_t>(pb + 0.5f), A = static_cast<std::uint32_t>(pa + 0.5f);
-    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
-        auto each = [&](int from, int to) {
-            for (int i = from; i < to; ++i)
-                shade(std::clamp(lx + dx * static_cast<float>(i), r.xMin(), r.xMax()),
-                      std::clamp(ly + dy * static_cast<float>(i), r.yMin(), r.yMax()), d + static_cast<std::size_t>(i) * 4);
-        };
-        if (dy != 0) return each(0, n);
-        float cy = std::clamp(ly, r.yMin(), r.yMax());
-        if (cy >= r.yMin() + radius && cy <= r.yMax() - radius) return fillSpan(d, n, R, G, B, A);
-        int s = 0, e = n;
-        spanOf(lx, dx, r.xMin() + radius, r.xMax() - radius, s, e);
-        if (s >= e) return each(0, n);
-        each(0, s);
-        fillSpan(d + static_cast<std::size_t>(s) * 4, e - s, R, G, B, A);
-        each(e, n);
-    });
+    if (fill) {
+        float pxLocal = 1 / std::max(1e-6f, std::sqrt(std::abs(m.determinant())));
+        return raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+            if (!filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
+            float cov = radius > 0 ? cornerCoverage(r, radius, pxLocal, lx, ly) : 1;
+            if (cov <= 0) return;
+            blend(d, static_cast<std::uint32_t>(pr * cov + 0.5f), static_cast<std::uint32_t>(pg * cov + 0.5f),
+                  static_cast<std::uint32_t>(pb * cov + 0.5f), static_cast<std::uint32_t>(pa * cov + 0.5f));
+        });
+    }
+    const float px[4] = {pr, pg, pb, pa};
+    Placement p;
+    if (place(m, r, p)) {
+        ElementKey key;
+        key.kind = ElementKey::Kind::Rounded;
+        key.scaleX = m.a;
+        key.scaleY = m.d;
+        key.phaseX = p.phaseX;
+        key.phaseY = p.phaseY;
+        key.r = r;
+        key.color = c;
+        key.radius = radius;
+        return drawComposed(key, p, [&](const Surface& s) { roundedOn(s, p.local, r, px, radius); });
+    }
+    if (roundedOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, px, radius)) target_.touch();
 }
 
 void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect src, Color tint, const FillMask* fill) {
@@ -381,29 +575,34 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
     if (clamp01(tint.a) <= 0) return;
     std::uint32_t tn[4];
     tintOf(tint, tn);
+    if (fill) {
+        float sx = src.width / r.width, sy = src.height / r.height;
+        Sampler sampler(tex, src);
+        return raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+            if (!filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
+            std::uint32_t s4[4];
+            sampler(src.x + (lx - r.x) * sx, src.y + (ly - r.y) * sy, s4);
+            blendTinted(d, s4, tn);
+        });
+    }
     const bool plain = untinted(tn);
-    float sx = src.width / r.width, sy = src.height / r.height;
-    Sampler sampler(tex, src);
-    auto shade = [&](float lx, float ly, std::uint8_t* d) {
-        if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
-        std::uint32_t s4[4];
-        sampler(src.x + (lx - r.x) * sx, src.y + (ly - r.y) * sy, s4);
-        blendTinted(d, s4, tn);
-    };
-    if (fill) return raster(m, r, shade);
-    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
-        if (dy != 0) {  // rotated: texel rows change along the pixel row
-            for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy)
-                shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
-            return;
-        }
-        float ty = src.y + (std::clamp(ly, r.yMin(), r.yMax()) - r.y) * sy;
-        sampler.run(src.x + (lx - r.x) * sx, dx * sx, ty, n,
-                    [&](int i, const std::uint32_t* s4) {
-                        if (plain) blendUntinted(d + static_cast<std::size_t>(i) * 4, s4);
-                        else blendTinted(d + static_cast<std::size_t>(i) * 4, s4, tn);
-                    });
-    });
+    auto tinted = [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); };
+    Placement p;
+    if (place(m, r, p)) {
+        ElementKey key;
+        key.kind = ElementKey::Kind::Texture;
+        key.content = tex.version();
+        key.scaleX = m.a;
+        key.scaleY = m.d;
+        key.phaseX = p.phaseX;
+        key.phaseY = p.phaseY;
+        key.r = r;
+        key.src = src;
+        key.color = tint;
+        return drawComposed(key, p, [&](const Surface& s) { sampleTexture(s, p.local, r, tex, src, tinted); });
+    }
+    bool drew = sampleTexture(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, tinted);
+    if (drew) target_.touch();
 }
 
 void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect src, SpriteBorder border, float unitsPerTexel,
@@ -411,69 +610,38 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
     if (!border.any()) return drawTexture(m, r, tex, src, tint, fill);
     if (tex.empty() || src.width <= 0 || src.height <= 0 || r.width <= 0 || r.height <= 0) return;
     if (clamp01(tint.a) <= 0) return;
-    // Borders in local units, shrunk together when they do not fit.
-    float bl = border.left * unitsPerTexel, br = border.right * unitsPerTexel;
-    float bb = border.bottom * unitsPerTexel, bt = border.top * unitsPerTexel;
-    if (bl + br > r.width && bl + br > 0) {
-        float k = r.width / (bl + br);
-        bl *= k;
-        br *= k;
-    }
-    if (bb + bt > r.height && bb + bt > 0) {
-        float k = r.height / (bb + bt);
-        bb *= k;
-        bt *= k;
-    }
-    auto axis = [](float l, float start, float size, float b0, float b1, float t0, float tsize, float tb0, float tb1) {
-        float off = l - start;
-        if (off < b0) return t0 + (b0 > 0 ? off / b0 * tb0 : 0);
-        if (off > size - b1) return t0 + tsize - (b1 > 0 ? (size - off) / b1 * tb1 : 0);
-        float mid = size - b0 - b1, tmid = tsize - tb0 - tb1;
-        return t0 + tb0 + (mid > 0 ? (off - b0) / mid * tmid : 0);
-    };
     std::uint32_t tn[4];
     tintOf(tint, tn);
+    if (fill) {
+        const Slices sl(r, src, border, unitsPerTexel);
+        Sampler sampler(tex, src);
+        return raster(m, r, [&](float lx, float ly, std::uint8_t* d) {
+            if (!filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
+            std::uint32_t s4[4];
+            sampler(sl.texelX(lx), sl.texelY(ly), s4);
+            blendTinted(d, s4, tn);
+        });
+    }
     const bool plain = untinted(tn);
-    Sampler sampler(tex, src);
-    float lastLy = -1e30f, ty = 0;
-    auto shade = [&](float lx, float ly, std::uint8_t* d) {
-        if (fill && !filled(*fill, (lx - r.x) / r.width, (ly - r.y) / r.height)) return;
-        if (ly != lastLy) {
-            lastLy = ly;
-            ty = axis(ly, r.y, r.height, bb, bt, src.y, src.height, border.bottom, border.top);
-        }
-        float tx = axis(lx, r.x, r.width, bl, br, src.x, src.width, border.left, border.right);
-        std::uint32_t s4[4];
-        sampler(tx, ty, s4);
-        blendTinted(d, s4, tn);
-    };
-    if (fill) return raster(m, r, shade);
-    // Texel x is linear in pixel x within each of the three columns (left border, middle, right
-    // border), so an unrotated row is three stepped runs.
-    float mid = r.width - bl - br, tmid = src.width - border.left - border.right;
-    const float colLo[3] = {r.xMin() - 1, r.x + bl, r.xMax() - br}, colHi[3] = {r.x + bl, r.xMax() - br, r.xMax() + 1};
-    const float colRate[3] = {bl > 0 ? border.left / bl : 0, mid > 0 ? tmid / mid : 0, br > 0 ? border.right / br : 0};
-    rows(m, r, [&](std::uint8_t* d, int n, float lx, float ly, float dx, float dy) {
-        if (dy != 0) {
-            for (int i = 0; i < n; ++i, d += 4, lx += dx, ly += dy)
-                shade(std::clamp(lx, r.xMin(), r.xMax()), std::clamp(ly, r.yMin(), r.yMax()), d);
-            return;
-        }
-        float rowTy = axis(std::clamp(ly, r.yMin(), r.yMax()), r.y, r.height, bb, bt, src.y, src.height, border.bottom, border.top);
-        for (int col = 0; col < 3; ++col) {
-            int s = 0, e = n;
-            spanOf(lx, dx, colLo[col], colHi[col], s, e);
-            if (s >= e) continue;
-            float at = std::clamp(lx + dx * static_cast<float>(s), r.xMin(), r.xMax());
-            float tx = axis(at, r.x, r.width, bl, br, src.x, src.width, border.left, border.right);
-            std::uint8_t* row = d + static_cast<std::size_t>(s) * 4;
-            sampler.run(tx, dx * colRate[col], rowTy, e - s,
-                        [&](int i, const std::uint32_t* s4) {
-                            if (plain) blendUntinted(row + static_cast<std::size_t>(i) * 4, s4);
-                            else blendTinted(row + static_cast<std::size_t>(i) * 4, s4, tn);
-                        });
-        }
-    });
+    auto tinted = [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); };
+    Placement p;
+    if (place(m, r, p)) {
+        ElementKey key;
+        key.kind = ElementKey::Kind::Sliced;
+        key.content = tex.version();
+        key.scaleX = m.a;
+        key.scaleY = m.d;
+        key.phaseX = p.phaseX;
+        key.phaseY = p.phaseY;
+        key.r = r;
+        key.src = src;
+        key.border = border;
+        key.unitsPerTexel = unitsPerTexel;
+        key.color = tint;
+        return drawComposed(key, p, [&](const Surface& s) { sampleSliced(s, p.local, r, tex, src, border, unitsPerTexel, tinted); });
+    }
+    bool drew = sampleSliced(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, border, unitsPerTexel, tinted);
+    if (drew) target_.touch();
 }
 
 void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, int w, int h, Color c) {
@@ -489,18 +657,22 @@ void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, 
         int x0 = static_cast<int>(std::lround(topLeft.x)), y0 = static_cast<int>(std::lround(topLeft.y));
         PixelRect box = PixelRect{x0, y0, x0 + w, y0 + h}.intersect(clip_);
         if (box.empty()) return;
-        const int tw = target_.width();
-        // The colour in 0.16 fixed point: coverage times it is the premultiplied byte.
-        auto q = [](float v) { return static_cast<std::uint32_t>(v * 65536.0f + 0.5f); };
-        const std::uint32_t qr = q(pr), qg = q(pg), qb = q(pb), qa = q(a);
+        const std::size_t tw = static_cast<std::size_t>(target_.width());
+        if (lutColor_[0] != pr || lutColor_[1] != pg || lutColor_[2] != pb || lutColor_[3] != a) {
+            // The colour in 0.16 fixed point: coverage times it is the premultiplied byte.
+            auto q = [](float v) { return static_cast<std::uint32_t>(v * 65536.0f + 0.5f); };
+            const std::uint32_t qc[4] = {q(pr), q(pg), q(pb), q(a)};
+            for (std::uint32_t k = 0; k < 256; ++k)
+                for (int ch = 0; ch < 4; ++ch) coverageLut_[k][ch] = static_cast<std::uint8_t>((qc[ch] * k + 32768) >> 16);
+            lutColor_[0] = pr;
+            lutColor_[1] = pg;
+            lutColor_[2] = pb;
+            lutColor_[3] = a;
+        }
         for (int y = box.y0; y < box.y1; ++y) {
-            const std::uint8_t* row = cov + static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w);
-            std::uint8_t* d = target_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(tw) + static_cast<std::size_t>(box.x0)) * 4;
-            for (int x = box.x0; x < box.x1; ++x, d += 4) {
-                std::uint32_t k = row[x - x0];
-                if (!k) continue;
-                blend(d, (qr * k + 32768) >> 16, (qg * k + 32768) >> 16, (qb * k + 32768) >> 16, (qa * k + 32768) >> 16);
-            }
+            const std::uint8_t* row = cov + static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(w) + (box.x0 - x0);
+            std::uint8_t* d = target_.data() + (static_cast<std::size_t>(y) * tw + static_cast<std::size_t>(box.x0)) * 4;
+            pixelrows::blendCoverage(d, row, box.x1 - box.x0, coverageLut_);
         }
         target_.touch();
         return;

@@ -4,7 +4,14 @@
 // each given as a rectangle in some local space and an affine map from that space to pixels,
 // so rotation and scale come for free. Blending is source-over; a clip rectangle limits every
 // draw. The same code draws headless pictures and window frames.
+//
+// An unrotated sprite, nine-sliced or rounded panel is composed alone at its own whole-pixel
+// origin (its placement's fraction of a pixel rounded to 1/256) and that picture is blended in,
+// so its pixels never depend on where the clip cuts it or on which whole pixel it sits; with a
+// DrawCache the picture is kept for the next draws. Bad geometry (NaN, zero scale, huge
+// rectangles) draws nothing or what fits; nothing here fails.
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -37,12 +44,19 @@ struct FillMask {
     bool clockwise = true;
 };
 
+class DrawCache;
+struct ElementKey;
+
 class Rasterizer {
 public:
-    explicit Rasterizer(Texture& target);
+    // cache: element pictures kept between draws; without one each is composed as it is drawn,
+    // with the same pixels.
+    explicit Rasterizer(Texture& target, DrawCache* cache = nullptr);
 
     Texture& target() { return target_; }
     void clear(Color c);
+    // The same for rows y0..y1 (half-open) alone.
+    void clearRows(Color c, int y0, int y1);
     PixelRect clip() const { return clip_; }
     void setClip(PixelRect r);
     void resetClip();
@@ -59,7 +73,21 @@ public:
     // The texture's pixels replace the target's (same size; the overlap otherwise).
     void copy(const Texture& src);
 
+    // The largest side of an element composed alone; larger ones are drawn straight.
+    static constexpr int kMaxComposedSide = 8192;
+
 private:
+    // Where an unrotated element's own picture goes: its size, its origin in the target, the
+    // map from local units into the picture, and the sub-pixel phase the map carries.
+    struct Placement {
+        Affine local;
+        int x = 0, y = 0, w = 0, h = 0;
+        float phaseX = 0, phaseY = 0;
+    };
+    static bool place(const Affine& m, Rect r, Placement& out);
+    // Blends the element's picture (kept, newly kept, or composed row by row) through the
+    // clip; compose(surface) paints the picture's rows that the surface holds.
+    template <class Compose> void drawComposed(const ElementKey& key, const Placement& p, Compose&& compose);
     // Each pixel row the rectangle covers, as row(first pixel, count, local point of its centre,
     // local step per pixel).
     template <class Row> void rows(const Affine& m, Rect r, Row&& row);
@@ -68,6 +96,11 @@ private:
 
     Texture& target_;
     PixelRect clip_;
+    DrawCache* cache_;
+    std::vector<std::uint8_t> scratch_;  // one composed row
+    // Glyph colours: the premultiplied pixel for each coverage byte, for the last colour.
+    std::uint8_t coverageLut_[256][4] = {};
+    float lutColor_[4] = {-1, -1, -1, -1};
 };
 
 }  // namespace qb

@@ -38,6 +38,18 @@ Affine worldAffine(const SceneObject& o) {
 
 Color withAlpha(Color c, float k) { return {c.r, c.g, c.b, c.a * k}; }
 
+// The pixels that r mapped by m may touch, with room for rounding.
+PixelRect pixelBounds(const Affine& m, Rect r) {
+    Vec2 c[4] = {m.apply({r.xMin(), r.yMin()}), m.apply({r.xMax(), r.yMin()}), m.apply({r.xMax(), r.yMax()}),
+                 m.apply({r.xMin(), r.yMax()})};
+    float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+    float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return {};
+    auto lo = [](float v) { return static_cast<int>(std::floor(std::clamp(v, -1e7f, 1e7f))) - 2; };
+    auto hi = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e7f, 1e7f))) + 2; };
+    return {lo(x0), lo(y0), hi(x1), hi(y1)};
+}
+
 }  // namespace
 
 Renderer::Renderer(App& app) : app_(app) {}
@@ -133,6 +145,11 @@ void Renderer::Lister::setClip(PixelRect c) {
     ops.push_back(std::move(op));
 }
 
+void Renderer::Lister::draw(Op&& op) {
+    op.clip = clip;
+    ops.push_back(std::move(op));
+}
+
 const Texture& Renderer::drawFrame() {
     Screen& s = app_.screen();
     int w = std::clamp(s.width, 1, 16384), h = std::clamp(s.height, 1, 16384);
@@ -141,7 +158,8 @@ const Texture& Renderer::drawFrame() {
     Canvas::forceUpdateCanvases(app_);
     drawn_ = 0;
     ops_.clear();
-    Lister l{ops_, {0, 0, w, h}, {0, 0, w, h}};
+    fonts_.clear();
+    Lister l{ops_, fonts_, {0, 0, w, h}, {0, 0, w, h}};
     Camera* cam = Camera::main(app_);
     Color bg = cam ? cam->backgroundColor() : clear_;
     bg.a = 1;  // the screen is opaque
@@ -170,31 +188,60 @@ const Texture& Renderer::drawFrame() {
 
     kept_ = !resized && ops_ == lastOps_;
     if (!kept_) {
-        Rasterizer r(frame_);
+        Rasterizer r(frame_, &cache_);
         paint(r);
     }
     std::swap(ops_, lastOps_);
+    std::swap(fonts_, lastFonts_);
     return frame_;
 }
 
-void Renderer::paint(Rasterizer& r) const {
-    for (const Op& op : ops_) {
-        const FillMask* fm = op.hasFill ? &op.fill : nullptr;
-        switch (op.kind) {
-            case Op::Kind::Clear: r.clear(op.color); break;
-            case Op::Kind::Clip: r.setClip(op.clip); break;
-            case Op::Kind::Fill: r.fillRect(op.m, op.r, op.color, op.radius, fm); break;
-            case Op::Kind::Texture: r.drawTexture(op.m, op.r, *op.texture, op.src, op.color, fm); break;
-            case Op::Kind::Sliced: r.drawSliced(op.m, op.r, *op.texture, op.src, op.border, op.unitsPerTexel, op.color, fm); break;
-            case Op::Kind::Glyphs:
-                r.drawCoverage(op.m, op.r, op.glyph->coverage.data(), op.glyph->width, op.glyph->height, op.color);
-                break;
+// The frame is painted in bands of rows small enough to stay in the processor's cache while
+// every drawing that reaches them is blended in; rows are painted independently of each other,
+// so the picture is the one painting drawing by drawing over the whole frame gives.
+void Renderer::paint(Rasterizer& r) {
+    const int w = frame_.width(), h = frame_.height(), rowsPer = bandRows_;
+    const auto count = static_cast<std::size_t>((h + rowsPer - 1) / rowsPer);
+    if (bands_.size() < count) bands_.resize(count);
+    for (auto& b : bands_) b.clear();
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
+        if (op.kind == Op::Kind::Clip) continue;  // every drawing carries its clip
+        PixelRect at = op.kind == Op::Kind::Clear ? PixelRect{0, 0, w, h} : pixelBounds(op.m, op.r).intersect(op.clip).intersect({0, 0, w, h});
+        if (at.empty()) continue;
+        for (int b = at.y0 / rowsPer, last = (at.y1 - 1) / rowsPer; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+        const PixelRect band{0, static_cast<int>(b) * rowsPer, w, std::min(h, static_cast<int>(b + 1) * rowsPer)};
+        for (std::uint32_t i : bands_[b]) {
+            const Op& op = ops_[i];
+            if (op.kind == Op::Kind::Clear) {
+                r.clearRows(op.color, band.y0, band.y1);
+                continue;
+            }
+            r.setClip(op.clip.intersect(band));
+            paintOp(r, op);
         }
     }
 }
 
+void Renderer::paintOp(Rasterizer& r, const Op& op) const {
+    const FillMask* fm = op.hasFill ? &op.fill : nullptr;
+    switch (op.kind) {
+        case Op::Kind::Clear:
+        case Op::Kind::Clip: break;
+        case Op::Kind::Fill: r.fillRect(op.m, op.r, op.color, op.radius, fm); break;
+        case Op::Kind::Texture: r.drawTexture(op.m, op.r, *op.texture, op.src, op.color, fm); break;
+        case Op::Kind::Sliced: r.drawSliced(op.m, op.r, *op.texture, op.src, op.border, op.unitsPerTexel, op.color, fm); break;
+        case Op::Kind::Glyphs:
+            r.drawCoverage(op.m, op.r, op.glyph->coverage.data(), op.glyph->width, op.glyph->height, op.color);
+            break;
+    }
+}
+
 void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible) {
-    FontPtr font = gen.settings().font;
+    const FontPtr& font = gen.settings().font;
+    l.fonts.push_back(font);
     float toLocal = 1 / gen.settings().scaleFactor;
     for (const PlacedGlyph& pg : gen.glyphs()) {
         if (onlyVisible && !pg.visible) continue;
@@ -206,12 +253,12 @@ void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, 
         op.r = {pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
                 static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
         op.color = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
-        op.font = font;
+        op.font = font.get();
         op.glyph = gb;
         op.codepoint = pg.codepoint;
         op.size = pg.size;
         op.style = pg.style;
-        l.ops.push_back(std::move(op));
+        l.draw(std::move(op));
     }
 }
 
@@ -257,7 +304,7 @@ void Renderer::listTree(Lister& l, SceneObject& o, const Affine& parent, float a
                         op.unitsPerTexel = sp->pixelsPerUnit() > 0 ? 100.0f / sp->pixelsPerUnit() : 1;
                     }
                 }
-                l.ops.push_back(std::move(op));
+                l.draw(std::move(op));
                 ++drawn_;
             } else if (auto* tg = dynamic_cast<TextGraphic*>(g)) {
                 const TextGenerator& gen = tg->generator();
@@ -306,7 +353,7 @@ void Renderer::listCaret(Lister& l, const Affine& m, const TextGraphic& label, c
     op.m = m;
     op.r = {at.x, at.y + asc - lh, std::max(1.0f, 2 * toLocal), lh};
     op.color = c;
-    l.ops.push_back(std::move(op));
+    l.draw(std::move(op));
 }
 
 void Renderer::listWorldLabels(Lister& l) {

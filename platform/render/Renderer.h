@@ -12,12 +12,16 @@
 //
 // A draw first lists what it would paint (each image, glyph and clip with everything its pixels
 // depend on: placement, colour, texture and its version); when the list equals the last one the
-// last picture is still right and nothing is painted.
+// last picture is still right and nothing is painted. When it paints, it paints in bands of
+// rows, and unrotated sprites and panels are blends of pictures composed once and kept in the
+// renderer's DrawCache (its memory bound is there), with the pixels a draw from nothing gives.
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "platform/render/DrawCache.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Sprite.h"
@@ -58,6 +62,14 @@ public:
     // Whether the last drawFrame() found nothing changed and kept the picture as it was.
     bool lastFrameKept() const { return kept_; }
 
+    // The frame is painted in bands of this many rows (64 unless set), each while it stays in
+    // the processor's cache; the picture does not depend on it.
+    void setBandRows(int rows) { bandRows_ = std::max(1, rows); }
+
+    // Composed element pictures kept between frames.
+    DrawCache& drawCache() { return cache_; }
+    const DrawCache& drawCache() const { return cache_; }
+
     void attachWindow(Window* w);
     Window* window() const { return window_; }
 
@@ -75,13 +87,13 @@ private:
         float radius = 0;
         bool hasFill = false;
         FillMask fill;
-        PixelRect clip;
+        PixelRect clip;  // a clip's own rectangle; for a drawing, the clip it is drawn in
         TexturePtr texture;
         std::uint64_t textureVersion = 0;
         Rect src;
         SpriteBorder border;
         float unitsPerTexel = 1;
-        FontPtr font;
+        const Font* font = nullptr;  // kept alive by the list's fonts
         const GlyphBitmap* glyph = nullptr;
         char32_t codepoint = 0;
         int size = 0;
@@ -91,9 +103,11 @@ private:
     // What the list knows of the rasterizer's state while it is made.
     struct Lister {
         std::vector<Op>& ops;
+        std::vector<FontPtr>& fonts;  // one reference per run of glyphs, not one per glyph
         PixelRect bounds;
         PixelRect clip;
         void setClip(PixelRect c);
+        void draw(Op&& op);
     };
     void ensureHook();
     void drawPhase();
@@ -101,7 +115,8 @@ private:
     void listWorldLabels(Lister& l);
     void listCaret(Lister& l, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
     static void listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible);
-    void paint(Rasterizer& r) const;
+    void paint(Rasterizer& r);
+    void paintOp(Rasterizer& r, const Op& op) const;
 
     App& app_;
     Texture frame_;
@@ -111,7 +126,11 @@ private:
     int hook_ = 0;
     std::size_t drawn_ = 0;
     std::vector<Op> ops_, lastOps_;
+    std::vector<FontPtr> fonts_, lastFonts_;
     bool kept_ = false;
+    DrawCache cache_;
+    int bandRows_ = 64;
+    std::vector<std::vector<std::uint32_t>> bands_;  // per band of rows, the drawings that reach it
 };
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 #include "platform/ui/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace qb {
@@ -8,6 +9,11 @@ namespace qb {
 namespace {
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
+
+std::uint64_t Texture::freshVersion() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Texture::Texture(int width, int height, Color fillColor) {
     resize(width, height);

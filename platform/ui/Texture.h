@@ -40,16 +40,20 @@ public:
     void setPixel(int x, int y, Color c);
     void fill(Color c);
 
-    // Changes of the pixels bump this so drawing caches know to refresh.
+    // Changes of the pixels give a new version, never used before by any texture of the
+    // process, so that drawing caches can name a texture's content by it alone (a copy shares
+    // its original's version until either changes).
     std::uint64_t version() const { return version_; }
-    void touch() { ++version_; }
+    void touch() { version_ = freshVersion(); }
 
 private:
+    static std::uint64_t freshVersion();
+
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::string name_;
     bool readable_ = true;
-    std::uint64_t version_ = 1;
+    std::uint64_t version_ = freshVersion();
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -260,5 +260,45 @@ TEST_F(DrawFixture, AnUnchangedFrameKeepsItsPictureAndEveryVisibleChangePaintsAg
     }
 }
 
+// The frame is painted in bands of rows; drawings that cross band edges (rotated, scaled,
+// filled, rounded, masked, text) give the picture one band over the whole frame gives.
+TEST_F(DrawFixture, BandsOfRowsPaintThePictureOneBandPaints) {
+    app.screen().width = 150;
+    app.screen().height = 170;
+    auto tex = std::make_shared<Texture>(9, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) tex->setPixel(x, y, Color::rgba8(x * 28, y * 36, 200, (x + y) % 2 ? 255 : 120));
+    Image& turned = image({40, 60}, {50, 30}, Color::white());
+    turned.setSprite(Sprite::whole(tex));
+    turned.get<RectTransform>()->setLocalEulerAngles({0, 0, 33});
+    Image& radial = image({100, 40}, {45, 45}, Color::rgba8(255, 255, 255, 200));
+    radial.setSprite(Sprite::whole(tex));
+    radial.setType(ImageType::Filled);
+    radial.setFillMethod(FillMethod::Radial360);
+    radial.setFillAmount(0.7f);
+    Image& panel = image({75, 110}, {90, 47.5f}, Color{0.2f, 0.7f, 0.3f, 0.8f});
+    panel.setCornerRadius(14);
+    panel.get<RectTransform>()->setLocalScale({1.13f, 0.91f, 1});
+    Image& masked = image({110, 140}, {30, 20}, kBlue);
+    masked.object().add<Mask>();
+    image({110, 140}, {60, 50}, kRed, &masked.object()).setSprite(Sprite::whole(tex));
+    for (float scale : {1.0f, 1.37f}) {
+        auto& label = createElement(app, "L", canvas.object(), {-20, scale > 1 ? -40.0f : 20.0f}, {110, 30}).object().add<Label>();
+        label.setFont(app.service<FontLibrary>().fixedAdvance());
+        label.setFontSize(18);
+        label.setText("Band edges");
+        label.get<RectTransform>()->setLocalScale({scale, scale, 1});
+    }
+
+    Renderer whole(app);
+    whole.setBandRows(1000);
+    const Texture& want = whole.drawFrame();
+    for (int rows : {1, 7, 64}) {
+        Renderer banded(app);
+        banded.setBandRows(rows);
+        EXPECT_TRUE(banded.drawFrame().pixels() == want.pixels()) << "bands of " << rows << " rows";
+    }
+}
+
 }  // namespace
 }  // namespace qb
