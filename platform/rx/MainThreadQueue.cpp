@@ -9,15 +9,24 @@ MainThreadQueue::MainThreadQueue(App& app) : app_(app), hook_(app.addHook(Phase:
 MainThreadQueue::~MainThreadQueue() { app_.removeHook(hook_); }
 
 namespace {
+thread_local MainThreadQueue* tlsHeldFor = nullptr;
 thread_local std::vector<std::function<void()>>* tlsHeld = nullptr;
+}  // namespace
+
+MainThreadQueue::Hold::Hold(MainThreadQueue& queue, std::vector<std::function<void()>>& into)
+    : previousQueue_(tlsHeldFor), previous_(tlsHeld) {
+    tlsHeldFor = &queue;
+    tlsHeld = &into;
 }
 
-MainThreadQueue::Hold::Hold(std::vector<std::function<void()>>& into) : previous_(tlsHeld) { tlsHeld = &into; }
-MainThreadQueue::Hold::~Hold() { tlsHeld = previous_; }
+MainThreadQueue::Hold::~Hold() {
+    tlsHeldFor = previousQueue_;
+    tlsHeld = previous_;
+}
 
 void MainThreadQueue::post(std::function<void()> work) {
     if (!work) return;
-    if (tlsHeld) {
+    if (tlsHeld && tlsHeldFor == this) {
         tlsHeld->push_back(std::move(work));
         return;
     }

@@ -25,7 +25,7 @@ void WorkerThreads::start(std::function<void(std::stop_token)> work) {
     App* app = &app_;
     std::jthread t([work = std::move(work), done, held, q, app](std::stop_token st) {
         std::optional<MainThreadQueue::Hold> hold;
-        if (held) hold.emplace(*held);
+        if (held) hold.emplace(*q, *held);
         std::string error;
         try {
             work(st);

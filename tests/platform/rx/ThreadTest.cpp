@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -106,6 +107,19 @@ TEST(WorkerThreads, WorkFinishedOnStartIsDeliveredInTheNextFrameInStartOrder) {
     app.removeHook(hook);
     app.step(0.02);
     EXPECT_EQ(delivered, (std::vector<std::string>{"pumped@4"}));
+}
+
+// What such a work hands to another App's queue is not held back for its own App.
+TEST(WorkerThreads, WorkFinishedOnStartPostsToOtherQueuesAtOnce) {
+    App app, other;
+    auto& workers = app.service<WorkerThreads>();
+    workers.setFinishOnStart(true);
+    auto& otherQueue = other.service<MainThreadQueue>();
+    workers.start([&](std::stop_token) { otherQueue.post([] {}); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (otherQueue.pending() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(otherQueue.pending(), 1u);
+    app.step(0.02);
 }
 
 TEST(WorkerThreads, AFailingWorkIsLoggedOnTheMainThreadAndDeliversNothing) {
