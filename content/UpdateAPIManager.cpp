@@ -16,6 +16,7 @@
 #include "platform/render/PictureCodec.h"
 #include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/SharedBytes.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Button.h"
@@ -27,6 +28,9 @@
 #include "match/QuizMngr.h"
 
 namespace {
+
+// What SharedBytes keeps for a downloaded picture: its PNG as the store writes it.
+constexpr std::string_view kStoredPicture = "stored picture png";
 
 bool sameText(const std::optional<std::string>& a, std::string_view b) { return a && *a == b; }
 
@@ -285,7 +289,7 @@ qb::WaitAwaiter UpdateAPIManager::allStored() {
 }
 
 void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::Texture> picture, std::string path,
-                                         std::string what) {
+                                         std::string what, std::string download) {
     struct Outcome {
         bool stored = false;
         std::string error;
@@ -293,7 +297,8 @@ void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::T
     };
     ++storesInFlight_;
     // The Files copy: the worker may outlive this frame's objects, never the folder it writes to.
-    auto work = [f = app().service<qb::Files>(), body = std::move(body), picture = std::move(picture), path](std::stop_token) {
+    auto work = [f = app().service<qb::Files>(), body = std::move(body), picture = std::move(picture), path,
+                 download = std::move(download)](std::stop_token) {
         Outcome o;
         std::vector<std::uint8_t> png;
         const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
@@ -308,6 +313,9 @@ void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::T
                 return o;
             }
             bytes = png;
+            if (!download.empty())
+                qb::SharedBytes::process().keep(kStoredPicture, download,
+                                                std::make_shared<const std::vector<std::uint8_t>>(png));
         }
         const auto t1 = std::chrono::steady_clock::now();
         o.stored = f.writeBytes(path, bytes);
@@ -349,15 +357,22 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
         ++mediaStats.failed;
     } else if (link.find(".png") != std::string::npos || link.find(".jpg") != std::string::npos ||
                link.find(".jpeg") != std::string::npos || link.find(".tga") != std::string::npos) {
-        // Decoded here: the decoder's error state belongs to the main thread.
-        const auto t0 = std::chrono::steady_clock::now();
-        std::string why;
-        auto decoded = qb::PictureCodec::decode(reinterpret_cast<const std::uint8_t*>(body->data()), body->size(), &why);
-        mediaStats.codecSeconds += secondsSince(t0);
-        if (!decoded) {
-            log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
-            ++mediaStats.failed;
-        } else {
+        // Another App of this process stored the same download: the same bytes to store, with no
+        // second decode and encode. Else decoded here: the decoder's error state belongs to the
+        // main thread.
+        auto stored = qb::SharedBytes::process().find(kStoredPicture, *body);
+        std::shared_ptr<qb::Texture> decoded;
+        if (!stored) {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::string why;
+            decoded = qb::PictureCodec::decode(reinterpret_cast<const std::uint8_t*>(body->data()), body->size(), &why);
+            mediaStats.codecSeconds += secondsSince(t0);
+            if (!decoded) {
+                log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
+                ++mediaStats.failed;
+            }
+        }
+        if (stored || decoded) {
             auto& f = app().service<qb::Files>();
             if (!f.folderExists(folder)) {
                 log.info("Folder Not Found : {}", folder);
@@ -366,7 +381,10 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
             const std::string path = qb::Files::join(folder, fileName + ".png");
             if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
             co_await storeSlot();
-            storeInBackground({}, std::move(decoded), path, "DownloadImage " + link);
+            if (stored)
+                storeInBackground(std::string(stored->begin(), stored->end()), nullptr, path, "DownloadImage " + link);
+            else
+                storeInBackground({}, std::move(decoded), path, "DownloadImage " + link, std::move(*body));
             if (waitStored) co_await allStored();
         }
     }

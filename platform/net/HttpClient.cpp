@@ -223,6 +223,12 @@ void HttpClient::start(const std::shared_ptr<HttpRequest>& r, HttpRequestOptions
     }
     r->transfer_ = std::move(t);
     running_.push_back(r);
+    // The request goes out now, so the server works on it while the rest of this frame (and of
+    // the other Apps' frames) runs; what comes back is still taken in the next poll() only.
+    if (settings_.finishInPoll) {
+        int still = 0;
+        curl_multi_perform(multiOf(multi_), &still);
+    }
 }
 
 void HttpClient::detach(HttpRequest& r) {

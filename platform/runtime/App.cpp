@@ -163,16 +163,14 @@ void App::runFixedSteps() {
         fixedAccNs_ -= kFixedNs;
         ++fixedCount_;
         ++steps;
-        const std::size_t n = fixedComps_.size();
-        bool drop = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = fixedComps_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) {
-                callInto([c] { c->onFixedStep(); });
-                drop = drop || c->noFixedStep_;
-            }
+        const bool drop = walkCallable(fixedComps_, fixedCallable_, [](Component& c) {
+            c.onFixedStep();
+            return c.noFixedStep_;
+        });
+        if (drop) {
+            std::erase_if(fixedComps_, [](Component* c) { return c->noFixedStep_; });
+            fixedCallable_.activity = 0;
         }
-        if (drop) std::erase_if(fixedComps_, [](Component* c) { return c->noFixedStep_; });
         routines_.runFixedStep();
         runHooks(Phase::FixedStep);
     }
@@ -187,22 +185,58 @@ void App::runStarts() {
         if (c->destroyed_ || c->started_) continue;
         if (c->isActiveAndEnabled()) {
             c->started_ = true;
+            touchActivity();
             callInto([c] { c->onStart(); });
         }
     }
 }
 
-void App::runFrameUpdates() {
-    const std::size_t n = frameComps_.size();
+namespace {
+bool callable(const Component* c) { return c && c->started() && c->isActiveAndEnabled(); }
+}  // namespace
+
+// Calls `call` on every callable component of `all` in its order, as a walk over the whole list
+// would; true when one asked to leave the list. The components added meanwhile wait for the
+// next walk.
+template <class Call> bool App::walkCallable(std::vector<Component*>& all, CallableList& list, Call call) {
+    const std::size_t n = all.size();
+    if (list.activity != activity_) {
+        list.at.clear();
+        for (std::size_t i = 0; i < n; ++i)
+            if (callable(all[i])) list.at.push_back(i);
+        list.activity = activity_;
+    }
     bool drop = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = frameComps_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) {
-            callInto([c] { c->onFrame(); });
-            drop = drop || c->noFrame_;
+    std::size_t next = n;  // where a walk over the whole list goes on, once something moved
+    for (std::size_t i : list.at) {
+        if (activity_ != list.activity) {
+            next = i;
+            break;
+        }
+        Component* c = all[i];
+        if (!callable(c)) continue;
+        callInto([&] { drop = call(*c) || drop; });
+        if (activity_ != list.activity) {
+            next = i + 1;
+            break;
         }
     }
-    if (drop) std::erase_if(frameComps_, [](Component* c) { return c->noFrame_; });
+    for (std::size_t i = next; i < n; ++i) {
+        Component* c = all[i];
+        if (callable(c)) callInto([&] { drop = call(*c) || drop; });
+    }
+    return drop;
+}
+
+void App::runFrameUpdates() {
+    const bool drop = walkCallable(frameComps_, frameCallable_, [](Component& c) {
+        c.onFrame();
+        return c.noFrame_;
+    });
+    if (drop) {
+        std::erase_if(frameComps_, [](Component* c) { return c->noFrame_; });
+        frameCallable_.activity = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,6 +294,7 @@ SceneObject* App::findWithTag(std::string_view tag) const {
 
 void App::registerComponent(Component& c) {
     c.seq_ = nextSeq_++;
+    touchActivity();
     comps_.push_back(&c);
     frameComps_.push_back(&c);
     fixedComps_.push_back(&c);
@@ -355,6 +390,7 @@ void App::flushDestroyed() {
         std::erase_if(comps_, [](Component* c) { return c->destroyed_; });
         std::erase_if(frameComps_, [](Component* c) { return c->destroyed_; });
         std::erase_if(fixedComps_, [](Component* c) { return c->destroyed_; });
+        frameCallable_.activity = fixedCallable_.activity = 0;
         std::erase_if(startQueue_, [](Component* c) { return c->destroyed_; });
         calls_.dropDestroyed();
         for (auto* c : comps) {

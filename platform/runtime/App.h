@@ -198,6 +198,15 @@ private:
     void runFixedSteps();
     void runStarts();
     void runFrameUpdates();
+    // Which components a walk calls depends only on what moves this: activation, enabled
+    // state, presence and start. Between two moves a walk visits only the components that were
+    // callable at the first, most of a scene being idle or hidden.
+    void touchActivity() { ++activity_; }
+    struct CallableList {
+        std::uint64_t activity = 0;  // 0: to be made again
+        std::vector<std::size_t> at;  // positions in the full list, in its order
+    };
+    template <class Call> bool walkCallable(std::vector<Component*>& all, CallableList& callable, Call call);
     void safePoint();
     void flushDestroyed();
     void destroyNow(SceneObject& o);
@@ -229,6 +238,8 @@ private:
     // neither, and a frame visits only these.
     std::vector<Component*> frameComps_;
     std::vector<Component*> fixedComps_;
+    std::uint64_t activity_ = 1;
+    CallableList frameCallable_, fixedCallable_;
     std::uint64_t nextSeq_ = 1;
     std::vector<Component*> startQueue_;
     bool pendingDestroy_ = false;

@@ -18,7 +18,10 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on || destroyed_) return;
     enabled_ = on;
-    if (object_) app().touchScene();
+    if (object_) {
+        app().touchScene();
+        app().touchActivity();
+    }
     if (!object_ || !object_->activeInHierarchy() || !woken_) return;
     if (on) app().wakeAndEnable(*this);
     else app().disableComponent(*this);

@@ -18,9 +18,11 @@ SceneObject::~SceneObject() = default;
 void SceneObject::componentsChanged() {
     lookups_.clear();
     app_.touchScene();
+    app_.touchActivity();
 }
 
 void SceneObject::markHierarchy(bool active) {
+    if (activeInHierarchy_ != active) app_.touchActivity();
     activeInHierarchy_ = active;
     for (auto* ch : children_)
         if (ch->active_) ch->markHierarchy(active);
@@ -28,6 +30,7 @@ void SceneObject::markHierarchy(bool active) {
 
 void SceneObject::refreshHierarchyFlag() {
     bool active = active_ && (!parent_ || parent_->activeInHierarchy_);
+    if (activeInHierarchy_ != active) app_.touchActivity();
     activeInHierarchy_ = active;
     for (auto* ch : children_) ch->refreshHierarchyFlag();
 }

@@ -8,8 +8,28 @@ MainThreadQueue::MainThreadQueue(App& app) : app_(app), hook_(app.addHook(Phase:
 
 MainThreadQueue::~MainThreadQueue() { app_.removeHook(hook_); }
 
+namespace {
+thread_local MainThreadQueue* tlsHeldFor = nullptr;
+thread_local std::vector<std::function<void()>>* tlsHeld = nullptr;
+}  // namespace
+
+MainThreadQueue::Hold::Hold(MainThreadQueue& queue, std::vector<std::function<void()>>& into)
+    : previousQueue_(tlsHeldFor), previous_(tlsHeld) {
+    tlsHeldFor = &queue;
+    tlsHeld = &into;
+}
+
+MainThreadQueue::Hold::~Hold() {
+    tlsHeldFor = previousQueue_;
+    tlsHeld = previous_;
+}
+
 void MainThreadQueue::post(std::function<void()> work) {
     if (!work) return;
+    if (tlsHeld && tlsHeldFor == this) {
+        tlsHeld->push_back(std::move(work));
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
 }
@@ -20,6 +40,7 @@ std::size_t MainThreadQueue::pending() const {
 }
 
 void MainThreadQueue::drain() {
+    if (beforeDrain_) beforeDrain_();
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -23,8 +23,26 @@ public:
     void post(std::function<void()> work);  // any thread
     std::size_t pending() const;           // any thread
 
+    // While one lives on a thread, what that thread posts to `queue` is kept in `into` instead,
+    // for its owner to post later in an order of its choosing (WorkerThreads: the order work
+    // started). Posts to other queues go through.
+    class Hold {
+    public:
+        Hold(MainThreadQueue& queue, std::vector<std::function<void()>>& into);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        MainThreadQueue* previousQueue_;
+        std::vector<std::function<void()>>* previous_;
+    };
+    // Runs on the main thread at the start of every drain, before the queue is taken.
+    void setBeforeDrain(std::function<void()> fn) { beforeDrain_ = std::move(fn); }
+
 private:
     void drain();
+    std::function<void()> beforeDrain_;
 
     App& app_;
     mutable std::mutex mutex_;

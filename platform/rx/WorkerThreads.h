@@ -66,17 +66,23 @@ public:
 
     std::size_t running() const;  // workers not yet finished
 
-    // start() returns once the work is done; its result is still delivered at the start of a
-    // later frame. For a simulation, so that when a result arrives depends on the frames alone,
-    // never on the machine's speed, and a seed replays a run exactly.
+    // Each result is delivered at the start of the frame after its start() (or in the same
+    // frame's pump, when started before the main-thread queue ran), in the order the work
+    // started, however long the work takes: the queue waits for it. For a simulation, so that
+    // when a result arrives depends on the frames alone, never on the machine's speed, and a
+    // seed replays a run exactly. The work still runs beside the rest of the frame (and the
+    // other Apps' frames).
     void setFinishOnStart(bool on) { finishOnStart_ = on; }
 
 private:
     struct Worker {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        // What the work posted, held back until the queue's next drain (finishOnStart).
+        std::shared_ptr<std::vector<std::function<void()>>> held;
     };
     void reap();
+    void handBackHeld();  // joins the held workers in start order and posts what they posted
 
     App& app_;
     MainThreadQueue& queue_;  // made before this, so it is destroyed after every join

@@ -101,6 +101,33 @@ TEST(Program, DemoPlaysAWholeMatchAndPicturesTheScreen) {
     }
 }
 
+// A seed replays the demo: the same account of the match and the same pictures, however busy
+// the machine; only the wall clock, the content server's port and the report's time stamp differ.
+TEST(Program, TheSameSeedReplaysTheDemoExactly) {
+    qb::test::TempDir first, second;
+    auto a = run("demo --players 2 --seed 3 --out " + first.str());
+    auto b = run("demo --players 2 --seed 3 --out " + second.str());
+    ASSERT_EQ(a.code, 0) << a.out;
+    ASSERT_EQ(b.code, 0) << b.out;
+    auto account = [](std::string text, const qb::test::TempDir& out) {
+        // The progress bar redraws on the wall clock: its lines count as one.
+        static const std::regex clock(R"(http://127\.0\.0\.1:\d+|report-\d{8}T\d{6}Z|in [0-9.]+ s of wall time|(\r *content \[[^\r\n]*)+)");
+        text = std::regex_replace(text, clock, "*");
+        for (auto at = text.find(out.str()); at != std::string::npos; at = text.find(out.str()))
+            text.replace(at, out.str().size(), "OUT");
+        return text;
+    };
+    EXPECT_EQ(account(a.out, first), account(b.out, second));
+    int pictures = 0;
+    for (const auto& e : std::filesystem::directory_iterator(first.path())) {
+        if (e.path().extension() != ".png") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        ++pictures;
+        EXPECT_TRUE(qb::test::readFile(e.path()) == qb::test::readFile(second.path() / e.path().filename()));
+    }
+    EXPECT_GT(pictures, 0);
+}
+
 TEST(Program, UnknownSubcommandAndBadSettingsFail) {
     EXPECT_NE(run("fly").code, 0);
     EXPECT_NE(run("--settings /nonexistent/settings.json demo --seconds 1").code, 0);

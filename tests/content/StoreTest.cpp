@@ -221,6 +221,34 @@ TEST(MediaDownloads, PicturesAreStoredAsPngOrNotAtAll) {
     EXPECT_EQ(pic->width(), 5);
 }
 
+// Players of one process that download the same picture store the same PNG, encoded once: the
+// second spends no time on the codec. A changed picture behind the same link is its own.
+TEST(MediaDownloads, TheSamePictureIsEncodedOncePerProcess) {
+    Site site;
+    // Bytes after the picture's end: the store's own encoding has none.
+    site.put("media/shared.jpg", qb::test::pngBytes(7, 3) + "trailing bytes");
+    TempDir firstData, secondData;
+    const std::string link = site.url() + "/media/shared.jpg";
+    {
+        Client first(firstData.str(), site.url());
+        await(first, first.manager().DownloadImage(link, "p", firstData.str() + "/pics"));
+        EXPECT_GT(first.manager().mediaStats.codecSeconds, 0);
+    }
+    Client second(secondData.str(), site.url());
+    await(second, second.manager().DownloadImage(link, "p", secondData.str() + "/pics"));
+    const std::string stored = qb::test::readFile(firstData.str() + "/pics/p.png");
+    EXPECT_EQ(stored, qb::test::pngBytes(7, 3));
+    EXPECT_EQ(qb::test::readFile(secondData.str() + "/pics/p.png"), stored);
+    EXPECT_EQ(second.manager().mediaStats.codecSeconds, 0);
+    EXPECT_EQ(second.manager().mediaStats.files, 1);
+
+    site.put("media/shared.jpg", qb::test::pngBytes(3, 7));
+    await(second, second.manager().DownloadImage(link, "p", secondData.str() + "/pics"));
+    auto pic = qb::PictureCodec::decodeFile(secondData.str() + "/pics/p.png");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width(), 3);
+}
+
 TEST(MediaDownloads, CharacterPicturesAreNamedCodeMinusOne) {
     Json j = qb::test::kitCatalogue();
     auto& chars = j["campaigns"][0]["characters"];

@@ -186,3 +186,32 @@ TEST(Lifecycle, ComponentsWithoutUpdatesDropOutAndTheOthersKeepTheirOrderFrameAf
     EXPECT_THAT(take(j),
                 ElementsAre("x1.fixed", "r.fixed", "x2.fixed", "late.fixed", "f1.frame", "r.frame", "f2.frame", "late.frame"));
 }
+
+// A frame visits the components callable at that moment, in creation order, even when an
+// earlier one's frame shows or hides a later one, and even after many quiet frames in which
+// nothing moved.
+TEST(Lifecycle, AFrameFollowsWhatEarlierFramesOfTheSamePassShowAndHide) {
+    Journal j;
+    App app;
+    auto& a = app.createObject("a").add<Recorder>(j, "a");
+    auto& bObj = app.createObject("b");
+    auto& b = bObj.add<Recorder>(j, "b");
+    auto& cObj = app.createObject("c");
+    cObj.add<Recorder>(j, "c");
+    app.step(0.01);
+    bObj.setActive(false);
+    for (int i = 0; i < 5; ++i) app.step(0.01);  // quiet frames: only a and c
+    take(j);
+    a.whenFrame = [&](Recorder&) {
+        bObj.setActive(true);
+        cObj.setActive(false);
+    };
+    app.step(0.01);
+    EXPECT_THAT(take(j), ElementsAre("a.frame", "b.enable", "c.disable", "b.frame"));
+    a.whenFrame = nullptr;
+    b.whenFrame = [&](Recorder&) { cObj.setActive(true); };
+    app.step(0.01);
+    app.step(0.01);
+    EXPECT_THAT(take(j), ElementsAre("a.fixed", "b.fixed", "a.frame", "b.frame", "c.enable", "c.frame",  //
+                                     "a.frame", "b.frame", "c.frame"));
+}

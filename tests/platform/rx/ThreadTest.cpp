@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -72,25 +73,53 @@ TEST(WorkerThreads, TheResultIsDeliveredOnTheMainThreadUnlessTheDeliveryWasCut) 
     EXPECT_EQ(dropped, "");
 }
 
-// Finishing on start: the work has run when start() returns, and its result still waits for the
-// next frame, however slow the work.
-TEST(WorkerThreads, WorkFinishedOnStartIsDeliveredInTheNextFrame) {
+// Finishing on start: each result waits for the next frame, however slow the work, and the
+// results come in the order the work started, whichever finished first; a failure's log line
+// takes its place in that order too.
+TEST(WorkerThreads, WorkFinishedOnStartIsDeliveredInTheNextFrameInStartOrder) {
     App app;
+    auto& log = app.captureLog();
     auto& workers = app.service<WorkerThreads>();
     workers.setFinishOnStart(true);
     app.step(0.02);
-    std::int64_t deliveredIn = -1;
-    workers.start(
-        [](std::stop_token) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return 7;
-        },
-        [&](int) { deliveredIn = app.frameCount(); });
-    EXPECT_EQ(workers.running(), 0u);
-    EXPECT_EQ(app.service<MainThreadQueue>().pending(), 1u);
-    EXPECT_EQ(deliveredIn, -1);
+    std::vector<std::string> delivered;
+    auto sleepy = [](int ms, std::string what) {
+        return [ms, what](std::stop_token) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            if (what == "fail") throw std::runtime_error("disk gone");
+            return what;
+        };
+    };
+    auto note = [&](std::string what) { delivered.push_back(what + "@" + std::to_string(app.frameCount())); };
+    workers.start(sleepy(60, "slow"), note);
+    workers.start(sleepy(0, "fail"), note);
+    workers.start(sleepy(0, "quick"), note);
+    EXPECT_TRUE(delivered.empty());
     app.step(0.02);
-    EXPECT_EQ(deliveredIn, 2);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"slow@2", "quick@2"}));
+    EXPECT_TRUE(log.contains("disk gone"));
+    EXPECT_EQ(workers.running(), 0u);
+
+    // Work started in a frame's pump, after the queue ran, waits for the next frame.
+    delivered.clear();
+    int hook = app.addHook(Phase::Pump, [&] { workers.start(sleepy(30, "pumped"), note); });
+    app.step(0.02);
+    app.removeHook(hook);
+    app.step(0.02);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"pumped@4"}));
+}
+
+// What such a work hands to another App's queue is not held back for its own App.
+TEST(WorkerThreads, WorkFinishedOnStartPostsToOtherQueuesAtOnce) {
+    App app, other;
+    auto& workers = app.service<WorkerThreads>();
+    workers.setFinishOnStart(true);
+    auto& otherQueue = other.service<MainThreadQueue>();
+    workers.start([&](std::stop_token) { otherQueue.post([] {}); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (otherQueue.pending() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(otherQueue.pending(), 1u);
+    app.step(0.02);
 }
 
 TEST(WorkerThreads, AFailingWorkIsLoggedOnTheMainThreadAndDeliversNothing) {
