@@ -50,6 +50,10 @@ struct AppOptions {
     std::optional<std::uint64_t> seed;       // none: unseeded
     std::string consoleLogLevel;             // empty: $QUIZBINGO_LOG_LEVEL, else "warn"
     std::function<LocalDateTime(double gameTime)> localClock;  // none: the system's local time
+    // Whole-file writes flushed to the disk before they count, so that they survive a power cut.
+    // Off for a folder that is thrown away with the run (a simulation's), where the flushes
+    // cost much and keep nothing; a fresh temp folder (persistentPath empty) is never flushed.
+    bool durableFiles = true;
 };
 
 // How a singleton's second copy behaves when it wakes.
@@ -90,6 +94,7 @@ public:
 
     const std::string& name() const { return options_.name; }
     const std::string& persistentPath() const { return persistentPath_; }
+    bool durableFiles() const { return options_.durableFiles && !ownsPersistentPath_; }
     const std::string& resourcesPath() const { return resourcesPath_; }
 
     // Clock.

@@ -34,8 +34,10 @@ std::uint64_t Simulation::nextSeed() { return random_.next(); }
 
 App& Simulation::addApp(const std::string& name, AppOptions options) {
     options.name = name;
-    if (options.persistentPath.empty())
+    if (options.persistentPath.empty()) {
         options.persistentPath = folder_ + "/" + std::to_string(apps_.size()) + "-" + name;
+        options.durableFiles = false;  // removed with the simulation
+    }
     if (!options.seed) options.seed = nextSeed();
     if (!options.localClock) {
         // Local time follows the simulated clock from a fixed day.

@@ -69,7 +69,10 @@ bool isSafePathSegment(std::string_view name) {
     return true;
 }
 
-Files::Files(App& app) : Files(app.persistentPath(), app.logger()) { removeLeftoverTemps(); }
+Files::Files(App& app) : Files(app.persistentPath(), app.logger()) {
+    durable_ = app.durableFiles();
+    removeLeftoverTemps();
+}
 
 std::size_t Files::removeLeftoverTemps() const {
     std::error_code ec;
@@ -145,7 +148,7 @@ bool Files::writeWhole(std::string_view pathText, const char* data, std::size_t 
     }
     int err = 0;
     bool ok = writeAll(fd, data, size, err);
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && durable_ && ::fsync(fd) != 0) {
         err = errno;
         ok = false;
     }
@@ -162,7 +165,7 @@ bool Files::writeWhole(std::string_view pathText, const char* data, std::size_t 
         log_->error("Files: cannot write {}: {}; the old file is unchanged", target.string(), errnoText(err));
         return false;
     }
-    syncFolder(folder);
+    if (durable_) syncFolder(folder);
     return true;
 }
 

@@ -39,6 +39,9 @@ public:
     Files(std::string root, std::shared_ptr<spdlog::logger> log);
 
     const std::string& root() const { return root_; }
+    // Whether whole-file writes are flushed to the disk before the rename (the App's choice;
+    // true for a Files made from a root). Either way a write replaces the file whole or not at all.
+    bool durable() const { return durable_; }
     // "a" + "b" -> "a/b", with exactly one "/" between (either side may bring it).
     static std::string join(std::string_view a, std::string_view b);
 
@@ -72,6 +75,7 @@ private:
 
     std::string root_;
     std::shared_ptr<spdlog::logger> log_;
+    bool durable_ = true;
 };
 
 }  // namespace qb
