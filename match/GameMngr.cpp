@@ -399,6 +399,9 @@ void GameMngr::GenerateNewRandomNum() {
     int n = GetGeneratedNum();
     ranGeneratedNumberMsgCached = GeneratedRandNumMsg(n, poolHolds(n), IsMasterClient() ? curNumOfNewRanNumGenerations + 1 : 0);
     if (IsMasterClient()) {
+        // Played here as much as a taken draw: should the role move on, the next master may
+        // answer this peer's request with it before it has drawn again.
+        lastTakenDraw_ = *ranGeneratedNumberMsgCached;
         send("ReceiveGeneratedNumber", MatchTarget::Others, qb::json::writeIndented(*ranGeneratedNumberMsgCached), true);
         StartRotateRobotHead(*ranGeneratedNumberMsgCached);
     } else {

@@ -169,7 +169,7 @@ private:
     // the rules wait and the set-up, and the ticket would never be filled.
     bool setUpDone_ = false;
     std::optional<GeneratedRandNumMsg> heldNumber_;
-    std::optional<GeneratedRandNumMsg> lastTakenDraw_;  // the master's draw this client played last
+    std::optional<GeneratedRandNumMsg> lastTakenDraw_;  // the last draw this peer played, as master or client
     bool rolledSinceStageEnd_ = false;  // a roll began after the last question stage ended
     bool endProgressSent_ = false;      // the progress at the first end has gone out
     std::unique_ptr<RoomMatchNetwork> roomNet_;

@@ -228,6 +228,29 @@ TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
     EXPECT_EQ(seen, expected);
 }
 
+// The role moves on after this master's draw (it went to the background): asked before it has
+// drawn, the new master answers with that draw, which this peer rolled as master. It is dropped
+// like a draw taken as a client; the new master's draw of the next round is rolled.
+TEST_F(Round, AMastersOwnDrawThatComesBackFromTheNextMasterIsDropped) {
+    start();
+    runTo(10.7);  // the first draw is out (10.5 s)
+    ASSERT_EQ(bus->draws, 1);
+    const auto own = qb::json::read<GeneratedRandNumMsg>(std::get<std::string>(room.sent.back().arg)).value;
+    ASSERT_EQ(own.round, 1);
+    room.masterActor = 2;
+    runPastStageEnd(1, 1.6);  // its next draw start has come, as a client now: it waits for one
+    const int start = bus->draws;
+    const std::vector<GeneratedRandNumMsg> arriving{own, {own.ranNum == 4 ? 7 : 4, false, 2}};
+    std::vector<std::pair<int, int>> seen;  // per message: the number rolled, the rolls so far
+    for (const auto& m : arriving) {
+        rpc("ReceiveGeneratedNumber", 2, text(m));
+        app.step(0.02);
+        seen.emplace_back(s.game->curRanNumber, bus->draws - start);
+    }
+    const std::vector<std::pair<int, int>> expected{{own.ranNum, 0}, {arriving[1].ranNum, 1}};
+    EXPECT_EQ(seen, expected);
+}
+
 // Round 1: the master's selector comes while this client's first find window is still open.
 // It is dropped, the window runs its 6 s, and the client asks 2 s after its ask step.
 TEST_F(Round, ASelectorDuringTheFirstFindWindowIsDroppedAndAskedFor) {
