@@ -1,6 +1,7 @@
-// The soak end to end: a planted fault (the master posts its report twice) is caught in the
-// first match of the short soak, which prints its seed and a replay command, and the replay of
-// that one seed fails the same way.
+// The soak end to end: planted faults (the master posts its report twice, a routine that never
+// ends) are caught in the first match of the short soak, which prints its seed and a replay
+// command, and the replay of that one seed fails the same way; the seeds that found real faults
+// pass.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -19,56 +20,65 @@ namespace {
 #define QB_SKIP_WHOLE_MATCHES() (void)0
 #endif
 
-TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
+// Each planted fault is caught in the first match of the short soak, which prints the line of
+// the rule it breaks and a replay command; the replay of that one seed fails the same way.
+TEST(Soak, APlantedFaultIsCaughtAndItsSeedReplaysIt) {
     QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
     const Settings& settings = *loaded;
-    SoakOptions o;
-    o.matches = 1;
-    o.seed = 50;
-    o.plant = "report-twice";
-    std::ostringstream out, err;
-    ASSERT_EQ(RunSoak(o, settings, out, err), 1) << out.str() << err.str();
-    const std::string text = out.str();
-    EXPECT_NE(text.find("stored 2 reports"), std::string::npos) << text;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("replay: quizbingo soak --match-seed ([0-9]+) --faults standard --plant report-twice")))
-        << text;
+    struct Case {
+        const char* plant;
+        const char* caught;  // part of the checker's line
+    };
+    const Case cases[] = {
+        {"report-twice", "stored 2 reports"},
+        {"endless-routine", "still runs 1 routine of GameUIMngr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plant);
+        SoakOptions o;
+        o.matches = 1;
+        o.seed = 50;
+        o.plant = c.plant;
+        std::ostringstream out, err;
+        ASSERT_EQ(RunSoak(o, settings, out, err), 1) << out.str() << err.str();
+        const std::string text = out.str();
+        EXPECT_NE(text.find(c.caught), std::string::npos) << text;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            text, m, std::regex(std::string("replay: quizbingo soak --match-seed ([0-9]+) --faults standard --plant ") + c.plant)))
+            << text;
 
-    SoakOptions replay = o;
-    replay.matchSeed = std::stoull(m[1].str());
-    std::ostringstream again;
-    ASSERT_EQ(RunSoak(replay, settings, again, err), 1);
-    // The same match, line for line, but for the wall time.
-    auto firstMatch = [](const std::string& s) { return s.substr(0, s.find("soak: ")); };
-    EXPECT_EQ(firstMatch(again.str()), firstMatch(text));
+        SoakOptions replay = o;
+        replay.matchSeed = std::stoull(m[1].str());
+        std::ostringstream again;
+        ASSERT_EQ(RunSoak(replay, settings, again, err), 1);
+        // The same match, line for line, but for the wall time.
+        auto firstMatch = [](const std::string& s) { return s.substr(0, s.find("soak: ")); };
+        EXPECT_EQ(firstMatch(again.str()), firstMatch(text));
+    }
 }
 
 // Seeds that found faults, each replayed whole under the standard faults and passing every check:
 //  - a player far behind answered before the game over came, but its stage waited for the rest
-//    of the question's time, so the progress with that answer went out after the report.
+//    of the question's time, so the progress with that answer went out after the report;
+//  - a player saw one of the master's draws twice: a late answer to its request for the number
+//    rolled the previous one again (the first also found a player, behind by its latency and
+//    still answering when the master's game over came, that counted the answer after its last
+//    progress had gone out);
+//  - the master went to the background and the role moved to a player a round behind; asked for
+//    the number, the new master answered with the old master's own last draw, which it rolled
+//    again, and it then missed the new master's draw;
+//  - the master left for its start screens: the handlers of its scene's components, run as the
+//    scene was taken down, loaded the new scene in the middle of it (a crash).
 TEST(Soak, SeedsThatFoundFaultsPass) {
     QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
-    for (std::uint64_t seed : {4088419662272158307ull}) {
-        SoakOptions o;
-        o.matchSeed = seed;
-        std::ostringstream out, err;
-        EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
-    }
-}
-
-// Seeds that still fail: a player sees one of the master's draws twice, as if a late answer to
-// its request for the number rolled the previous one again. The first also found a player,
-// behind by its latency and still answering when the master's game over came, that counted the
-// answer after its last progress had gone out (no longer counted). Enable once the repeated roll
-// is mended.
-TEST(Soak, SeedsOfARepeatedRollPass) {
-    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
-    ASSERT_TRUE(loaded);
-    for (std::uint64_t seed : {8323445853463659931ull, 2469588189546311529ull}) {
+    for (std::uint64_t seed : {4088419662272158307ull, 8323445853463659931ull, 2469588189546311529ull,
+                               10307413207671831467ull, 14315882575126838721ull}) {
+        SCOPED_TRACE(seed);
         SoakOptions o;
         o.matchSeed = seed;
         std::ostringstream out, err;
