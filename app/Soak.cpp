@@ -164,6 +164,17 @@ struct MatchPlan {
     int hostile = -1;
     double hostileEvery = 0;
 
+    // Around the faults that move the master's role, the hostile player sends nothing: a forgery
+    // still on its way when the role moves to its sender arrives from the master, and is taken by
+    // right (the receivers can judge a sender only by who is master when the message comes).
+    // Once it has been master it sends nothing any more, for the same reason.
+    bool roleMayMove(double t) const {
+        constexpr double kQuiet = 10;  // well past 300 +- 200 ms and the resends of lost packets
+        const bool focus = focusFor > 0 && t >= focusAt - kQuiet && t < focusAt + focusFor + kQuiet;
+        const bool leave = leaveAt > 0 && t >= leaveAt - kQuiet && t < leaveAt + kQuiet;
+        return focus || leave;
+    }
+
     std::string describe(const std::vector<Peer>& peers) const {
         std::ostringstream s;
         s << std::fixed << std::setprecision(1) << players << " players";
@@ -415,6 +426,7 @@ void SoakMatch::play() {
     App& master = *peers_.front().app;
     auto inRoom = [](const Peer& p) { return !p.left && p.app->service<RoomClient>().inRoom(); };
     bool leaveDue = plan_.leaveAt > 0;
+    bool hostileWasMaster = false;
     while (sim_.time() - start < o_.seconds) {
         sim_.step(o_.dt);
         const double t = sim_.time() - start;
@@ -434,7 +446,9 @@ void SoakMatch::play() {
         }
         if (plan_.hostile >= 0 && t >= nextForgery) {
             nextForgery = t + plan_.hostileEvery;
-            sendForged(peers_[static_cast<std::size_t>(plan_.hostile)], peers_, chaos_);
+            Peer& hostile = peers_[static_cast<std::size_t>(plan_.hostile)];
+            if (!hostile.left && hostile.app->service<RoomClient>().isMasterClient()) hostileWasMaster = true;
+            if (!hostileWasMaster && !plan_.roleMayMove(t)) sendForged(hostile, peers_, chaos_);
         }
         // Whoever is master then leaves for the start screens, as its player would by the back
         // key; not while it is the one in the background (nobody presses keys there) and not

@@ -71,13 +71,15 @@ TEST(Soak, APlantedFaultIsCaughtAndItsSeedReplaysIt) {
 //    the number, the new master answered with the old master's own last draw, which it rolled
 //    again, and it then missed the new master's draw;
 //  - the master left for its start screens: the handlers of its scene's components, run as the
-//    scene was taken down, loaded the new scene in the middle of it (a crash).
+//    scene was taken down, loaded the new scene in the middle of it (a crash);
+//  - the hostile player forged the round limit just before the role moved to it: taken from the
+//    master it was by then, the other player waited for ever (the hostile keeps quiet since).
 TEST(Soak, SeedsThatFoundFaultsPass) {
     QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
     for (std::uint64_t seed : {4088419662272158307ull, 8323445853463659931ull, 2469588189546311529ull,
-                               10307413207671831467ull, 14315882575126838721ull}) {
+                               10307413207671831467ull, 14315882575126838721ull, 10598519079423501553ull}) {
         SCOPED_TRACE(seed);
         SoakOptions o;
         o.matchSeed = seed;
