@@ -126,7 +126,14 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         if (pastLimit > 1)
             say(p->name + " was asked " + std::to_string(pastLimit) + " questions at or past the round limit of " +
                 std::to_string(p->roundLimit));
-        if (p->ended && first.ended && p->board != first.board) say(p->name + "'s end board differs from " + first.name + "'s");
+        if (p->ended && first.ended && p->board != first.board) {
+            auto text = [](const SoakPeerView& v) {
+                std::string t;
+                for (const auto& [name, score] : v.board) t += (t.empty() ? "" : ", ") + name + " " + std::to_string(score);
+                return t;
+            };
+            say(p->name + "'s end board differs from " + first.name + "'s: " + text(*p) + " against " + text(first));
+        }
     }
     return bad;
 }
