@@ -88,5 +88,19 @@ TEST(Soak, SeedsThatFoundFaultsPass) {
     }
 }
 
+// A seed that still fails: a player who joined late ends with 50 points more on its own end board
+// and another peer's than on the master's and in the report, while the report's counts of its
+// answers equal its own record (an answer evaluated after the end that still scores). Enable
+// once that is mended.
+TEST(Soak, DISABLED_SeedsOfAScoreAfterTheEndPass) {
+    QB_SKIP_WHOLE_MATCHES();
+    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
+    ASSERT_TRUE(loaded);
+    SoakOptions o;
+    o.matchSeed = 3939438582419675541ull;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
+}
+
 }  // namespace
 }  // namespace qb
