@@ -41,14 +41,16 @@ soak: build
 	@$(BUILD)/app/quizbingo soak --matches $(SOAK_MATCHES) --seed $(SOAK_SEED) --faults standard
 
 # Every fuzzer of fuzz/ (clang, libFuzzer, ASan and UBSan) in a build folder of its own, each
-# for FUZZ_RUNS inputs at most and FUZZ_SECONDS of wall time at most.
+# for FUZZ_RUNS inputs at most and FUZZ_SECONDS of wall time at most, as FUZZ_JOBS processes
+# sharing each fuzzer's corpus.
 FUZZ_RUNS ?= 1000000
 FUZZ_SECONDS ?= 1800
+FUZZ_JOBS ?= 2
 fuzz: deps
 	@out=$$(cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQB_FUZZ=ON \
 	  -DQB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1) || { echo "$$out"; exit 1; }
 	@cmake --build build-fuzz -j $(JOBS) --target qb_fuzzers
-	@scripts/run-fuzz build-fuzz $(FUZZ_RUNS) $(FUZZ_SECONDS)
+	@scripts/run-fuzz build-fuzz $(FUZZ_RUNS) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 clean:
 	@rm -rf $(BUILD) build-asan build-fuzz

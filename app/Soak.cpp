@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <typeinfo>
 #include <vector>
 
+#include <cxxabi.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 #include "content/UpdateDataParser.h"
 #include "content/User.h"
 #include "lobby/ClientManager.h"
+#include "lobby/RegistrationMngr.h"
 #include "lobby/ServerManager.h"
 #include "match/GameMngr.h"
 #include "match/GameUIMngr.h"
@@ -54,19 +58,27 @@ namespace qb {
 namespace {
 
 constexpr double kContentSeconds = 600;
-constexpr double kStepSeconds = 40;
-constexpr double kHandOverMargin = 5;  // longer than a message's way, resends included  // each room step, under 300 ms each way and resends
+constexpr double kStepSeconds = 40;  // each room step, under 300 ms each way and resends
+// After the report: longer than the longest interstitial (20 s of video) and a question's close,
+// so that a match routine still running then is one that would run for ever.
+constexpr double kSettleSeconds = 30;
 
 const char* const kNames[] = {"Ana", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Hal"};
 
-// One peer's view of the match, noted from its own bus and screen as the match goes.
-class SoakRecorder : public Component {
-public:
+// What one peer saw of the match. It lives with the soak, not the scene: a master that leaves
+// takes its scene down with it, and its draws stay part of the history.
+struct SoakRecord {
     std::vector<int> draws;
     std::vector<std::pair<double, int>> made;  // draws this peer made as master, with the time
-    std::vector<SoakQuestion> questions;     // in the order they came up, answered as the player did
-    std::map<int, int> roundCode;            // round -> category code the master chose
-    Ref<DemoPlayer> player;                  // whose answers are noted
+    std::vector<SoakQuestion> questions;       // in the order they came up, answered as the player did
+    std::map<int, int> roundCode;              // round -> category code the master chose
+};
+
+// Notes one peer's view of the match from its own bus and screen as the match goes.
+class SoakRecorder : public Component {
+public:
+    std::shared_ptr<SoakRecord> record = std::make_shared<SoakRecord>();
+    Ref<DemoPlayer> player;  // whose answers are noted
 
 protected:
     void onStart() override {
@@ -75,12 +87,12 @@ protected:
             if (!game) return;
             const int round = game->curNumOfNewRanNumGenerations;
             if (m->msgID() == MSG_ID::ON_FINISH_HEAD_ROT) {
-                draws.push_back(game->curRanNumber);
+                record->draws.push_back(game->curRanNumber);
             } else if (m->msgID() == MSG_ID::NEW_RAN_NUM_GENERATED) {
                 // A master's draw begins: the number is set before the next frame.
                 if (game->IsMasterClient()) madePending_ = true;
             } else if (m->msgID() == MSG_ID::SEND_SELECTED_QUESTION_DETAILS) {
-                if (auto selector = m->data().as<QuestionRecvFormat>()) roundCode[round] = selector->categoryCode;
+                if (auto selector = m->data().as<QuestionRecvFormat>()) record->roundCode[round] = selector->categoryCode;
             }
         });
     }
@@ -91,15 +103,15 @@ protected:
         // is still closing in the next round.
         if (game && madePending_) {
             madePending_ = false;
-            made.emplace_back(app().time(), game->curRanNumber);
+            record->made.emplace_back(app().time(), game->curRanNumber);
         }
         // The player's answer to the question that came up last (it answers while it shows). A
         // question at the same round number resets the player's entry: an unanswered entry
         // changes nothing here.
-        if (auto* p = player.get(); p && !questions.empty()) {
-            auto it = p->rounds.find(questions.back().round);
+        if (auto* p = player.get(); p && !record->questions.empty()) {
+            auto it = p->rounds.find(record->questions.back().round);
             if (it != p->rounds.end() && it->second.answer != DemoPlayer::Answer::None)
-                questions.back().right = it->second.answer == DemoPlayer::Answer::Right;
+                record->questions.back().right = it->second.answer == DemoPlayer::Answer::Right;
         }
         const bool shown = quiz && game && quiz->IsQuestionShown();
         const Question* q = shown ? quiz->CurrentQuestion() : nullptr;
@@ -109,8 +121,8 @@ protected:
         shownId_ = shown ? id : -1;
         if (!fresh || !q) return;
         const int round = game->curNumOfNewRanNumGenerations;
-        auto code = roundCode.find(round);
-        questions.push_back({round, game->curRanNumber, false, code == roundCode.end() || fits(*q, code->second)});
+        auto code = record->roundCode.find(round);
+        record->questions.push_back({round, game->curRanNumber, false, code == record->roundCode.end() || fits(*q, code->second)});
     }
 
 private:
@@ -136,7 +148,12 @@ struct Peer {
     std::string name;
     MatchSceneParts parts;
     DemoPlayer* player = nullptr;
-    SoakRecorder* recorder = nullptr;
+    std::shared_ptr<SoakRecord> record;
+    // A peer that left the room during the match: its scene parts above are gone with the scene
+    // it left, and `leftScene` tells when that scene has been taken down.
+    bool left = false;
+    std::shared_ptr<const bool> leftScene;
+    bool planted = false;
 };
 
 // What happens to one match, drawn from its seed.
@@ -150,8 +167,20 @@ struct MatchPlan {
     double lateStartFor = 0;
     double focusAt = 0, focusFor = 0;
     bool background = false;       // paused (else only unfocused)
+    double leaveAt = 0;            // > 0: whoever is master then leaves the room
     int hostile = -1;
     double hostileEvery = 0;
+
+    // Around the faults that move the master's role, the hostile player sends nothing: a forgery
+    // still on its way when the role moves to its sender arrives from the master, and is taken by
+    // right (the receivers can judge a sender only by who is master when the message comes).
+    // Once it has been master it sends nothing any more, for the same reason.
+    bool roleMayMove(double t) const {
+        constexpr double kQuiet = 10;  // well past 300 +- 200 ms and the resends of lost packets
+        const bool focus = focusFor > 0 && t >= focusAt - kQuiet && t < focusAt + focusFor + kQuiet;
+        const bool leave = leaveAt > 0 && t >= leaveAt - kQuiet && t < leaveAt + kQuiet;
+        return focus || leave;
+    }
 
     std::string describe(const std::vector<Peer>& peers) const {
         std::ostringstream s;
@@ -161,6 +190,7 @@ struct MatchPlan {
         if (lateStarter >= 0) s << ", " << name(lateStarter) << " starts " << lateStartFor << " s late";
         if (cut >= 0) s << ", " << name(cut) << " cut off for " << cutFor << " s at " << cutAt << " s";
         if (focusFor > 0) s << ", the master " << (background ? "in the background" : "unfocused") << " for " << focusFor << " s at " << focusAt << " s";
+        if (leaveAt > 0) s << ", the master leaves at " << leaveAt << " s";
         if (hostile >= 0) s << ", " << name(hostile) << " hostile";
         return s.str();
     }
@@ -186,6 +216,8 @@ MatchPlan planMatch(std::uint64_t seed, bool faults) {
         p.hostile = r.range(1, p.players);
         p.hostileEvery = r.range(4.0f, 12.0f);
     }
+    // Drawn last, so that the faults above stay those each seed had before.
+    if (r.value() < 0.3f) p.leaveAt = r.range(15.0f, 400.0f);
     return p;
 }
 
@@ -198,6 +230,43 @@ wire::LoopbackFaults standardFaults() {
     f.resendDelay = 0.2;
     f.timeout = 10;
     return f;
+}
+
+// The planted "endless-routine": an end-board routine whose condition never comes.
+Routine waitForever() { co_await waitUntil([] { return false; }); }
+
+std::string kindOf(const Component& c) {
+    const char* mangled = typeid(c).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string kind = status == 0 && name ? name.get() : mangled;
+    if (kind.rfind("qb::", 0) == 0) kind.erase(0, 4);
+    return kind;
+}
+
+// The routines still running on the match's own components (the match managers' and the match
+// screen's objects, the soak's own players and recorders left out), by component kind and
+// object. The scheduler counts only all of an App's routines, so each component's are counted
+// by stopping them: call this only once the match is over and nothing more is read from it.
+std::map<std::string, int> takeMatchRoutines(App& app) {
+    std::map<std::string, int> left;
+    auto& routines = app.routines();
+    std::vector<SceneObject*> todo;
+    for (auto* root : app.roots())
+        if (root->name() == "MainGameManagers" || root->name() == "MainGameCanvas") todo.push_back(root);
+    while (!todo.empty()) {
+        SceneObject* o = todo.back();
+        todo.pop_back();
+        todo.insert(todo.end(), o->children().begin(), o->children().end());
+        for (const auto& c : o->components()) {
+            if (dynamic_cast<DemoPlayer*>(c.get()) || dynamic_cast<SoakRecorder*>(c.get())) continue;
+            const std::size_t before = routines.count();
+            c->stopAllRoutines();
+            const std::size_t running = before - routines.count();
+            if (running) left[kindOf(*c) + " on " + o->name()] += static_cast<int>(running);
+        }
+    }
+    return left;
 }
 
 std::ostream& nullStream() {
@@ -266,6 +335,8 @@ private:
     Random chaos_;
     std::vector<Peer> peers_;
     bool ended_ = false;
+    int leaver_ = -1;
+    double leftAt_ = 0;
 };
 
 bool SoakMatch::setUp(std::string& why) {
@@ -319,8 +390,9 @@ bool SoakMatch::setUp(std::string& why) {
         skill.rightChance = skills.range(0.4f, 0.9f);
         p.player = &p.app->createObject("DemoPlayer", managers).add<DemoPlayer>();
         p.player->Setup(skills.next(), skill);
-        p.recorder = &p.app->createObject("SoakRecorder", managers).add<SoakRecorder>();
-        p.recorder->player = p.player;
+        auto& recorder = p.app->createObject("SoakRecorder", managers).add<SoakRecorder>();
+        recorder.player = p.player;
+        p.record = recorder.record;
     }
 
     // The late starter's link goes out just as the master is asked to start.
@@ -361,7 +433,9 @@ void SoakMatch::play() {
     bool cut = false, focusLost = false, focusBack = false;
     double nextForgery = plan_.hostileEvery;
     App& master = *peers_.front().app;
-    auto inRoom = [](const Peer& p) { return p.app->service<RoomClient>().inRoom(); };
+    auto inRoom = [](const Peer& p) { return !p.left && p.app->service<RoomClient>().inRoom(); };
+    bool leaveDue = plan_.leaveAt > 0;
+    bool hostileWasMaster = false;
     while (sim_.time() - start < o_.seconds) {
         sim_.step(o_.dt);
         const double t = sim_.time() - start;
@@ -379,33 +453,64 @@ void SoakMatch::play() {
             if (plan_.background) master.notifyPause(false);
             else master.notifyFocus(true);
         }
-        // A forgery still on its way when its sender is made master reaches the others after the
-        // hand-over, as the master's own: none is sent in the seconds before the role moves.
-        const bool nearHandOver = plan_.focusFor > 0 && t >= plan_.focusAt - kHandOverMargin && t < plan_.focusAt + 1;
-        if (plan_.hostile >= 0 && t >= nextForgery && !nearHandOver) {
+        if (plan_.hostile >= 0 && t >= nextForgery) {
             nextForgery = t + plan_.hostileEvery;
-            sendForged(peers_[static_cast<std::size_t>(plan_.hostile)], peers_, chaos_);
+            Peer& hostile = peers_[static_cast<std::size_t>(plan_.hostile)];
+            if (!hostile.left && hostile.app->service<RoomClient>().isMasterClient()) hostileWasMaster = true;
+            if (!hostileWasMaster && !plan_.roleMayMove(t)) sendForged(hostile, peers_, chaos_);
+        }
+        // Whoever is master then leaves for the start screens, as its player would by the back
+        // key; not while it is the one in the background (nobody presses keys there) and not
+        // once its end board is up (the match is over for it).
+        const bool masterAway = focusLost && !focusBack;
+        if (leaveDue && t >= plan_.leaveAt) {
+            for (std::size_t i = 0; i < peers_.size(); ++i) {
+                Peer& p = peers_[i];
+                if (!inRoom(p) || !p.app->service<RoomClient>().isMasterClient()) continue;
+                if (p.parts.ui->endSessionShown) {
+                    leaveDue = false;
+                } else if (!(masterAway && p.app == &master)) {
+                    leaveDue = false;
+                    p.left = true;
+                    p.leftScene = p.parts.game->lifeToken();
+                    leaver_ = static_cast<int>(i);
+                    leftAt_ = t;
+                    p.app->callInto([&p] { p.parts.ui->GoBackToRegistration(); });
+                }
+                break;
+            }
         }
         bool all = true;
-        for (auto& p : peers_)
+        for (auto& p : peers_) {
             if (inRoom(p) && !p.parts.ui->endSessionShown) all = false;
+            if (o_.plant == "endless-routine" && !p.left && p.parts.ui->endSessionShown && !p.planted) {
+                p.planted = true;
+                p.parts.ui->startRoutine(waitForever());
+            }
+        }
         if (all && (!focusLost || focusBack)) {
             ended_ = true;
             break;
         }
     }
-    // The report's reply, and time for anything that should not come (a second report).
+    // The report's reply, and time for anything that should not come (a second report) and for
+    // what the end may still be finishing (an interstitial on screen, a question closing).
     for (auto& p : peers_)
         if (inRoom(p) && p.app->service<RoomClient>().isMasterClient()) WaitForReportReply(sim_, *p.app, o_.dt, kStepSeconds);
-    sim_.run(5, o_.dt);
-    const auto& game = *peers_.front().parts.game;
+    sim_.run(kSettleSeconds, o_.dt);
+    const Peer* shown = nullptr;
+    for (auto& p : peers_)
+        if (!p.left && !shown) shown = &p;
     std::ostringstream s;
     s << std::fixed << std::setprecision(0);
     std::string bingo;
     for (auto& p : peers_)
-        if (p.parts.game->isBingo) bingo = p.name;
-    s << (bingo.empty() ? "round limit" : "bingo " + bingo) << ", " << game.curNumOfNewRanNumGenerations << " rounds, "
-      << sim_.time() - start << " s";
+        if (!p.left && p.parts.game->isBingo) bingo = p.name;
+    s << (bingo.empty() ? "round limit" : "bingo " + bingo);
+    if (shown) s << ", " << shown->parts.game->curNumOfNewRanNumGenerations << " rounds";
+    s << ", " << sim_.time() - start << " s";
+    if (leaver_ >= 0) s << ", " << peers_[static_cast<std::size_t>(leaver_)].name << " left at " << leftAt_ << " s";
+    else if (plan_.leaveAt > 0) s << ", nobody left (the match ended first)";
     outcome = s.str();
 }
 
@@ -416,19 +521,25 @@ std::vector<SoakPeerView> SoakMatch::views() {
         auto& client = p.app->service<RoomClient>();
         v.name = p.name;
         v.inRoom = client.inRoom();
-        v.master = v.inRoom && client.isMasterClient();
-        v.ended = p.parts.ui->endSessionShown;
         v.postCount = static_cast<int>(p.app->captureLog().count("POSTING REPORT"));
         v.posted = v.postCount > 0;
+        v.draws = p.record->draws;
+        v.made = p.record->made;
+        if (p.left) {
+            v.left = true;
+            v.backAtStart = !*p.leftScene && p.app->findComponent<RegistrationMngr>(true) != nullptr;
+            out.push_back(std::move(v));
+            continue;
+        }
+        v.master = v.inRoom && client.isMasterClient();
+        v.ended = p.parts.ui->endSessionShown;
         v.bingo = p.parts.game->isBingo;
-        v.draws = p.recorder->draws;
         static const std::string kOwnDraw = "this client draws ";
         for (const auto& line : p.app->captureLog().lines())
             if (auto at = line.text.find(kOwnDraw); at != std::string::npos)
                 v.ownDraws.push_back(std::atoi(line.text.c_str() + at + kOwnDraw.size()));
-        v.made = p.recorder->made;
         v.roundLimit = p.parts.game->maxNumOfNewRanNumGenerations;
-        v.questions = p.recorder->questions;
+        v.questions = p.record->questions;
         v.collected = p.parts.game->CollectedNumbers();
         int cells = 0;
         for (const auto& column : *p.parts.game->TicketColumns()) cells += static_cast<int>(column.numCellsList.size());
@@ -444,6 +555,8 @@ std::vector<SoakPeerView> SoakMatch::views() {
                 }
         for (const auto& row : p.parts.ui->endBoardRows)
             v.board.emplace_back(row.playerName.value_or("?"), static_cast<long long>(row.playerScores));
+        // Last: counting stops the routines it counts.
+        v.routinesLeft = takeMatchRoutines(*p.app);
         out.push_back(std::move(v));
     }
     return out;
@@ -484,7 +597,7 @@ int RunSoak(const SoakOptions& o, const Settings& settings, std::ostream& out, s
         err << "soak: unknown fault profile \"" << o.faults << "\" (standard or none)\n";
         return 2;
     }
-    if (!o.plant.empty() && o.plant != "report-twice") {
+    if (!o.plant.empty() && o.plant != "report-twice" && o.plant != "endless-routine") {
         err << "soak: unknown planted fault \"" << o.plant << "\"\n";
         return 2;
     }

@@ -7,9 +7,10 @@
 // The faults of the "standard" profile: 300 +- 200 ms each way, 10 % of transmissions lost and
 // sent again, 5 % duplicated, reordering undone by the receiver; per match one player cut off for
 // a few seconds and back, the master losing focus or going to the background for a few seconds,
-// a late joiner, a player whose start arrives seconds after the others', and in a third of the
-// matches one player that also sends the master's procedures (forged draws, rounds, game overs
-// and other players' collected numbers), which no peer may take. "none": no fault at all.
+// a late joiner, a player whose start arrives seconds after the others', in 30 % of the matches
+// whoever is master then leaving the room for its start screens at a random moment, and in a
+// third of the matches one player that also sends the master's procedures (forged draws, rounds,
+// game overs and other players' collected numbers), which no peer may take. "none": no fault.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -25,7 +26,8 @@ struct SoakOptions {
     std::string faults = "standard";  // "standard" or "none"
     double dt = 0.05;                 // simulated seconds per frame
     double seconds = 1500;            // simulated seconds one match may take at most
-    // Test-only: "report-twice" makes the master post its report twice.
+    // Test-only: "report-twice" makes the master post its report twice; "endless-routine" starts
+    // a routine on each peer's end board that never ends.
     std::string plant;
 };
 

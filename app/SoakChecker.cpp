@@ -20,9 +20,15 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         return bad;
     }
 
-    // The end, on every peer still in the room.
-    for (const auto* p : in)
+    // The end, on every peer still in the room, with nothing of the match left running; a peer
+    // that left got back to its start screens.
+    for (const auto* p : in) {
         if (!p->ended) say(p->name + " never showed the end board");
+        for (const auto& [where, n] : p->routinesLeft)
+            say(p->name + " still runs " + std::to_string(n) + (n == 1 ? " routine" : " routines") + " of " + where);
+    }
+    for (const auto& p : peers)
+        if (p.left && !p.backAtStart) say(p.name + " left the room but never got back to its start screens");
 
     // One master at the end, and its report the only one.
     const SoakPeerView* master = nullptr;
@@ -133,7 +139,14 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
         if (pastLimit > 1)
             say(p->name + " was asked " + std::to_string(pastLimit) + " questions at or past the round limit of " +
                 std::to_string(p->roundLimit));
-        if (p->ended && first.ended && p->board != first.board) say(p->name + "'s end board differs from " + first.name + "'s");
+        if (p->ended && first.ended && p->board != first.board) {
+            auto text = [](const SoakPeerView& v) {
+                std::string t;
+                for (const auto& [name, score] : v.board) t += (t.empty() ? "" : ", ") + name + " " + std::to_string(score);
+                return t;
+            };
+            say(p->name + "'s end board differs from " + first.name + "'s: " + text(*p) + " against " + text(first));
+        }
     }
     return bad;
 }

@@ -20,6 +20,8 @@ struct SoakQuestion {
 struct SoakPeerView {
     std::string name;          // sign-up name
     bool inRoom = true;        // still in the room at the end
+    bool left = false;         // left the room during the match (only its name, draws and posts count)
+    bool backAtStart = false;  // a peer that left: the scene it left is gone and its start screens are up
     bool master = false;       // the room's master at the end
     bool ended = false;        // shows the end board
     bool posted = false;       // posted a session report
@@ -41,6 +43,9 @@ struct SoakPeerView {
     int asked = 0;  // its own record: questions attempted
     int right = 0;  // its own record: right answers
     std::vector<std::pair<std::string, long long>> board;  // its end board, top first
+    // Routines of the match's own components still running once the end board is up and the
+    // report is in: how many, by "component on object".
+    std::map<std::string, int> routinesLeft;
 };
 
 struct SoakRules {

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     soak->add_option("--seed", soakOptions.seed, "the soak's seed (each match draws its own)")->capture_default_str();
     soak->add_option("--match-seed", soakOptions.matchSeed, "replay the one match of this seed");
     soak->add_option("--faults", soakOptions.faults, "fault profile: standard or none")->capture_default_str();
-    soak->add_option("--plant", soakOptions.plant, "test-only planted fault: report-twice");
+    soak->add_option("--plant", soakOptions.plant, "test-only planted fault: report-twice or endless-routine");
 
     double playSeconds = 0;
     qb::PlayOptions playOptions;

@@ -407,12 +407,18 @@ void App::safePoint() {
     // Destruction is flushed only here, where no code of this App is on the stack: whoever asked
     // for it (a handler, a routine, a delayed call) usually still runs inside the component or
     // object being destroyed, and freeing it at once would pull it out from under that caller.
+    // One at a time: the handlers the flush and the load call end in a call guard, and a safe
+    // point entered again from there would load the next scene, or free objects, while this one
+    // still walks the old ones (what they destroy is flushed by the running loop).
+    if (inSafePoint_) return;
+    inSafePoint_ = true;
     if (pendingDestroy_) flushDestroyed();
     if (pendingScene_) {
         int index = *pendingScene_;
         pendingScene_.reset();
         doLoadScene(index);
     }
+    inSafePoint_ = false;
 }
 
 void App::forEachComponent(const std::function<void(Component&)>& fn) {

@@ -235,6 +235,7 @@ private:
     std::uint64_t fixedCount_ = 0;
     bool inStep_ = false;
     int callDepth_ = 0;
+    bool inSafePoint_ = false;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;  // every object, roots and children
     std::vector<SceneObject*> roots_;

@@ -207,9 +207,8 @@ TEST_F(Round, ALateClientTakesTheFirstNumberAfterItsSetUp) {
     EXPECT_EQ(bus->draws, 1);
 }
 
-// A master asked before it has drawn again answers with the draw the client played already
-// (taken from that master, or its own from before a hand-over): the same round comes again
-// and is dropped, while the same set-aside number drawn for the
+// A master asked before it has drawn again answers with the draw the client played already:
+// the same round comes again and is dropped, while the same set-aside number drawn for the
 // next round, and a draw from a peer that sends no round, are rolled.
 TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
     room.localActor = 2;
@@ -225,11 +224,30 @@ TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
         app.step(0.02);
         seen.emplace_back(s.game->curRanNumber, bus->draws - start);
     }
-    // A draw it made itself while it was master comes back from the master it handed over to.
-    app.callInto([&] { s.game->StartRotateRobotHead(GeneratedRandNumMsg(13, false, 3)); });
-    rpc("ReceiveGeneratedNumber", 1, text({13, false, 3}));
-    seen.emplace_back(s.game->curRanNumber, bus->draws - start);
-    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {7, 3}, {7, 4}, {13, 4}};
+    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {7, 3}, {7, 4}};
+    EXPECT_EQ(seen, expected);
+}
+
+// The role moves on after this master's draw (it went to the background): asked before it has
+// drawn, the new master answers with that draw, which this peer rolled as master. It is dropped
+// like a draw taken as a client; the new master's draw of the next round is rolled.
+TEST_F(Round, AMastersOwnDrawThatComesBackFromTheNextMasterIsDropped) {
+    start();
+    runTo(10.7);  // the first draw is out (10.5 s)
+    ASSERT_EQ(bus->draws, 1);
+    const auto own = qb::json::read<GeneratedRandNumMsg>(std::get<std::string>(room.sent.back().arg)).value;
+    ASSERT_EQ(own.round, 1);
+    room.masterActor = 2;
+    runPastStageEnd(1, 1.6);  // its next draw start has come, as a client now: it waits for one
+    const int start = bus->draws;
+    const std::vector<GeneratedRandNumMsg> arriving{own, {own.ranNum == 4 ? 7 : 4, false, 2}};
+    std::vector<std::pair<int, int>> seen;  // per message: the number rolled, the rolls so far
+    for (const auto& m : arriving) {
+        rpc("ReceiveGeneratedNumber", 2, text(m));
+        app.step(0.02);
+        seen.emplace_back(s.game->curRanNumber, bus->draws - start);
+    }
+    const std::vector<std::pair<int, int>> expected{{own.ranNum, 0}, {arriving[1].ranNum, 1}};
     EXPECT_EQ(seen, expected);
 }
 

@@ -85,6 +85,21 @@ TEST(SoakChecker, ASoundMatchPassesAndAPeerThatLeftIsNotWaitedFor) {
     peers[1].draws = {5, 9, 33, 12};
     peers[1].ownDraws = {21, 33};
     EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
+
+    // Ana, the master, left after the first draw and is back at her start screens; Bo, master
+    // since, drew the rest and sent the report. Only Bo is held to the rules of the room.
+    peers = soundMatch();
+    peers[0] = SoakPeerView{};
+    peers[0].name = "Ana";
+    peers[0].inRoom = false;
+    peers[0].left = true;
+    peers[0].backAtStart = true;
+    peers[0].draws = {5};
+    peers[0].made = {{10, 5}};
+    peers[1].made = {{20, 9}, {30, 12}};
+    peers[1].master = true;
+    peers[1].postCount = 1;
+    EXPECT_EQ(CheckSoakedMatch(peers, {reportOf({peers[1]})}), std::vector<std::string>{});
 }
 
 TEST(SoakChecker, EachBrokenRuleIsNamed) {
@@ -95,6 +110,14 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
     };
     const Case cases[] = {
         {"a peer waits for ever", [](auto& p, auto&) { p[1].ended = false; }, "Bo never showed the end board"},
+        {"a routine left running", [](auto& p, auto&) { p[1].routinesLeft["QuizMngr on MainGameManagers"] = 2; },
+         "Bo still runs 2 routines of QuizMngr on MainGameManagers"},
+        {"a leaver stuck on its way out",
+         [](auto& p, auto&) {
+             p[1].inRoom = false;
+             p[1].left = true;
+         },
+         "Bo left the room but never got back to its start screens"},
         {"the report twice", [](auto&, auto& r) { r.push_back(r.front()); }, "stored 2 reports"},
         {"the master posts twice", [](auto& p, auto&) { p[0].postCount = 2; }, "the master Ana posted 2 reports"},
         {"a report from a non-master", [](auto& p, auto&) { p[1].postCount = 1; }, "Bo posted a report but is not the master"},

@@ -1,6 +1,7 @@
-// The soak end to end: a planted fault (the master posts its report twice) is caught in the
-// first match of the short soak, which prints its seed and a replay command, and the replay of
-// that one seed fails the same way.
+// The soak end to end: planted faults (the master posts its report twice, a routine that never
+// ends) are caught in the first match of the short soak, which prints its seed and a replay
+// command, and the replay of that one seed fails the same way; the seeds that found real faults
+// pass.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -19,30 +20,44 @@ namespace {
 #define QB_SKIP_WHOLE_MATCHES() (void)0
 #endif
 
-TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
+// Each planted fault is caught in the first match of the short soak, which prints the line of
+// the rule it breaks and a replay command; the replay of that one seed fails the same way.
+TEST(Soak, APlantedFaultIsCaughtAndItsSeedReplaysIt) {
     QB_SKIP_WHOLE_MATCHES();
     auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
     ASSERT_TRUE(loaded);
     const Settings& settings = *loaded;
-    SoakOptions o;
-    o.matches = 1;
-    o.seed = 50;
-    o.plant = "report-twice";
-    std::ostringstream out, err;
-    ASSERT_EQ(RunSoak(o, settings, out, err), 1) << out.str() << err.str();
-    const std::string text = out.str();
-    EXPECT_NE(text.find("stored 2 reports"), std::string::npos) << text;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("replay: quizbingo soak --match-seed ([0-9]+) --faults standard --plant report-twice")))
-        << text;
+    struct Case {
+        const char* plant;
+        const char* caught;  // part of the checker's line
+    };
+    const Case cases[] = {
+        {"report-twice", "stored 2 reports"},
+        {"endless-routine", "still runs 1 routine of GameUIMngr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plant);
+        SoakOptions o;
+        o.matches = 1;
+        o.seed = 50;
+        o.plant = c.plant;
+        std::ostringstream out, err;
+        ASSERT_EQ(RunSoak(o, settings, out, err), 1) << out.str() << err.str();
+        const std::string text = out.str();
+        EXPECT_NE(text.find(c.caught), std::string::npos) << text;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            text, m, std::regex(std::string("replay: quizbingo soak --match-seed ([0-9]+) --faults standard --plant ") + c.plant)))
+            << text;
 
-    SoakOptions replay = o;
-    replay.matchSeed = std::stoull(m[1].str());
-    std::ostringstream again;
-    ASSERT_EQ(RunSoak(replay, settings, again, err), 1);
-    // The same match, line for line, but for the wall time.
-    auto firstMatch = [](const std::string& s) { return s.substr(0, s.find("soak: ")); };
-    EXPECT_EQ(firstMatch(again.str()), firstMatch(text));
+        SoakOptions replay = o;
+        replay.matchSeed = std::stoull(m[1].str());
+        std::ostringstream again;
+        ASSERT_EQ(RunSoak(replay, settings, again, err), 1);
+        // The same match, line for line, but for the wall time.
+        auto firstMatch = [](const std::string& s) { return s.substr(0, s.find("soak: ")); };
+        EXPECT_EQ(firstMatch(again.str()), firstMatch(text));
+    }
 }
 
 // Seeds that found faults, each replayed whole under the standard faults and passing every check:
@@ -52,9 +67,13 @@ TEST(Soak, APlantedSecondReportIsCaughtAndItsSeedReplaysIt) {
 //    the answer after its last progress had gone out;
 //  - a client asked for its number before the master had drawn again and rolled the answer,
 //    the previous draw, once more;
-//  - the same with the master's own draw, coming back to it after it handed the role over;
-//  - a hostile player's forged draw, on its way when the service made it master, reached the
-//    others as the master's own (the soak forges nothing just before a hand-over).
+//  - the same with the master's own draw, coming back to it from the next master after the role
+//    moved (to a player a round behind, which then also missed the new master's draw);
+//  - a hostile player's forgery, on its way when the service made it master, reached the others
+//    as the master's own (a forged round limit left the other player waiting for ever); the
+//    hostile now keeps quiet around the faults that move the role;
+//  - the master left for its start screens: the handlers of its scene's components, run as the
+//    scene was taken down, loaded the new scene in the middle of it (a crash).
 class SeedThatFoundAFault : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(SeedThatFoundAFault, Passes) {
@@ -69,7 +88,22 @@ TEST_P(SeedThatFoundAFault, Passes) {
 
 INSTANTIATE_TEST_SUITE_P(Soak, SeedThatFoundAFault,
                          ::testing::Values(4088419662272158307ull, 8323445853463659931ull, 2469588189546311529ull,
-                                           6389378623318638229ull, 2394859992919720131ull));
+                                           6389378623318638229ull, 2394859992919720131ull, 10307413207671831467ull,
+                                           14315882575126838721ull, 10598519079423501553ull));
+
+// A seed that still fails: a player who joined late ends with 50 points more on its own end board
+// and another peer's than on the master's and in the report, while the report's counts of its
+// answers equal its own record (an answer evaluated after the end that still scores). Enable
+// once that is mended.
+TEST(Soak, DISABLED_SeedsOfAScoreAfterTheEndPass) {
+    QB_SKIP_WHOLE_MATCHES();
+    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
+    ASSERT_TRUE(loaded);
+    SoakOptions o;
+    o.matchSeed = 3939438582419675541ull;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
+}
 
 }  // namespace
 }  // namespace qb

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -208,4 +210,59 @@ TEST(Scene, ReloadFromARoutineDestroysEveryOldRoot) {
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(app.roots().size(), 5u);
     EXPECT_EQ(app.find("reloader"), nullptr);
+}
+
+namespace {
+// Notes its own end: a destroy handler runs through the App like any other call.
+class Noter : public Component {
+public:
+    explicit Noter(std::vector<std::string>& journal) : journal_(journal) {}
+
+protected:
+    void onDestroy() override { journal_.push_back("destroy " + name()); }
+
+private:
+    std::vector<std::string>& journal_;
+};
+
+class OnNextFrame : public Component {
+public:
+    std::function<void()> call;
+
+protected:
+    void onFrame() override {
+        if (call) std::exchange(call, nullptr)();
+    }
+};
+}  // namespace
+
+// The leave for the start screens: every root marked for destruction and the reload asked for
+// in one call from outside a frame, then the same from a frame. The old scene goes whole before
+// the new one is built; the handlers of its components do not start the load in its middle.
+TEST(Scene, DestroyAllAndReloadInOneCallFinishesTheOldSceneFirst) {
+    for (const bool inFrame : {false, true}) {
+        SCOPED_TRACE(inFrame ? "from a frame" : "from outside a frame");
+        std::vector<std::string> journal;  // outlives the App: its last scene's handlers write here
+        App app;
+        int builds = 0;
+        app.addScene("main", [&](App& a) {
+            journal.push_back("build " + std::to_string(++builds));
+            for (int i = 0; i < 3; ++i) a.createObject("root" + std::to_string(i)).add<Noter>(journal);
+        });
+        app.loadScene(0);
+        journal.clear();
+        auto leave = [&app] {
+            for (auto* root : app.roots()) app.destroy(*root);
+            app.reloadScene();
+        };
+        if (inFrame) {
+            app.createObject("caller").add<OnNextFrame>().call = leave;
+            app.step(0.02);
+        } else {
+            app.callInto(leave);
+        }
+        EXPECT_EQ(journal, (std::vector<std::string>{"destroy root0", "destroy root1", "destroy root2", "build 2"}));
+        EXPECT_EQ(app.roots().size(), 3u);
+        EXPECT_EQ(app.find("caller"), nullptr);
+    }
 }
