@@ -532,7 +532,10 @@ void GameMngr::OnQuestionStageFinished() {
     allowReceiveGeneratedNum = true;
     rolledSinceStageEnd_ = false;
     SendMyCollectedNumListToAllUsers();
-    if (auto* score = ScoreCtrl::Instance()) score->AddCorrectAnswerScore(isNumberCellBtnPressed, prevAnswerCorrect);
+    // After the end the answer's points are in already (given before it) or not owed (after).
+    const bool owed = !endProgressSent_;
+    answeredInStage_ = false;
+    if (auto* score = ScoreCtrl::Instance()) score->AddCorrectAnswerScore(isNumberCellBtnPressed, owed && prevAnswerCorrect);
     invoke("OnQuestionStageFinished_Delay", 1.5, [this] { OnQuestionStageFinished_Delay(); });
 }
 
@@ -841,11 +844,16 @@ void GameMngr::GameOver(const std::string& data, const MatchPlayer& sender) {
     isGameOver = true;
     // An answer given here before the end came is in this player's record, but its stage may
     // still be waiting for the question's time (a player behind the others): the evaluation
-    // that would send it comes after the master's report. The record goes out now, within the
-    // 2.5 s the master waits; answers after the end are no longer counted.
+    // that would score and send it comes after the master's report. The record goes out now,
+    // within the 2.5 s the master waits, with the answer's points; answers after the end are
+    // no longer counted.
     if (!endProgressSent_) {
         endProgressSent_ = true;
-        if (auto* score = ScoreCtrl::Instance()) score->SendUserProgressDataToClientManager();
+        // With the answer's points: the stage's end, which would add them, comes too late.
+        if (auto* score = ScoreCtrl::Instance()) {
+            if (answeredInStage_) score->AddCorrectAnswerScore(isNumberCellBtnPressed, prevAnswerCorrect);
+            score->SendUserProgressDataToClientManager();
+        }
     }
     if (bingo)
         if (auto* ui = GameUIMngr::Instance()) {

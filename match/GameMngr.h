@@ -88,7 +88,10 @@ public:
     void OnQuestionStageFinished();
     void OnNumberCellPressed(const std::string& numStr);
     void AddNumbersColumns(const Columns& columns);
-    void OnSetAnswerState(bool correctAnswer) { prevAnswerCorrect = correctAnswer; }
+    void OnSetAnswerState(bool correctAnswer) {
+        prevAnswerCorrect = correctAnswer;
+        answeredInStage_ = true;
+    }
 
     // Collection and the tests.
     void SetCellAsCollected(bool isCorrect);
@@ -173,5 +176,6 @@ private:
     std::optional<GeneratedRandNumMsg> lastRolled_;
     bool rolledSinceStageEnd_ = false;  // a roll began after the last question stage ended
     bool endProgressSent_ = false;      // the progress at the first end has gone out
+    bool answeredInStage_ = false;      // an answer was judged in the question stage still open
     std::unique_ptr<RoomMatchNetwork> roomNet_;
 };

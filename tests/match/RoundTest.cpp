@@ -333,6 +333,32 @@ TEST_F(Round, TheTapClosesWhenTheQuestionShows) {
 }
 
 // After the game over, neither the local draw of a number wait nor a selector does anything.
+// A client behind the master answers right; the master's end comes while the client's stage
+// still runs out the question's time. The record that goes out at once holds the answer's
+// points, and the stage's end adds them no second time.
+TEST_F(Round, AnAnswerBeforeTheEndIsScoredInTheRecordSentAtTheEnd) {
+    room.localActor = 2;
+    start();
+    runTo(11);
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
+    runTo(21);
+    rpc("ReceiveGeneratedNumber", 1, text({kPool[4], true, 1}));
+    runTo(32);
+    rpc("ReceiveQuestionId", 1, selector(2));
+    for (int i = 0; i < 1000 && !s.quiz->AnswerGiven(); ++i) app.step(0.02);
+    ASSERT_TRUE(s.quiz->AnswerGiven());
+    ASSERT_TRUE(stageEnds.empty());
+    const int before = bus->progress;
+    rpc("GameOver", 1, std::string());
+    auto& total = ScoreCtrl::Instance()->TotalScore();
+    const int atEnd = total.value();
+    EXPECT_EQ(atEnd, 50);  // a right answer, no tap
+    EXPECT_EQ(bus->progress, before + 1);
+    EXPECT_EQ(s.quiz->userDetailsRef->totalScore, atEnd);  // what that progress carries
+    runPastStageEnd(1, 3);
+    EXPECT_EQ(total.value(), atEnd);
+}
+
 TEST_F(Round, AfterTheGameOverALateLocalDrawOrSelectorDoesNothing) {
     room.localActor = 2;
     start();

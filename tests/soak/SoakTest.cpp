@@ -73,7 +73,9 @@ TEST(Soak, APlantedFaultIsCaughtAndItsSeedReplaysIt) {
 //    as the master's own (a forged round limit left the other player waiting for ever); the
 //    hostile now keeps quiet around the faults that move the role;
 //  - the master left for its start screens: the handlers of its scene's components, run as the
-//    scene was taken down, loaded the new scene in the middle of it (a crash).
+//    scene was taken down, loaded the new scene in the middle of it (a crash);
+//  - a late player's answer given before the end was scored only when its stage ended, after
+//    the master's board and report: its own board and a later one showed 50 points more.
 class SeedThatFoundAFault : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(SeedThatFoundAFault, Passes) {
@@ -89,21 +91,7 @@ TEST_P(SeedThatFoundAFault, Passes) {
 INSTANTIATE_TEST_SUITE_P(Soak, SeedThatFoundAFault,
                          ::testing::Values(4088419662272158307ull, 8323445853463659931ull, 2469588189546311529ull,
                                            6389378623318638229ull, 2394859992919720131ull, 10307413207671831467ull,
-                                           14315882575126838721ull, 10598519079423501553ull));
-
-// A seed that still fails: a player who joined late ends with 50 points more on its own end board
-// and another peer's than on the master's and in the report, while the report's counts of its
-// answers equal its own record (an answer evaluated after the end that still scores). Enable
-// once that is mended.
-TEST(Soak, DISABLED_SeedsOfAScoreAfterTheEndPass) {
-    QB_SKIP_WHOLE_MATCHES();
-    auto loaded = Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", nullptr);
-    ASSERT_TRUE(loaded);
-    SoakOptions o;
-    o.matchSeed = 3939438582419675541ull;
-    std::ostringstream out, err;
-    EXPECT_EQ(RunSoak(o, *loaded, out, err), 0) << out.str() << err.str();
-}
+                                           14315882575126838721ull, 10598519079423501553ull, 3939438582419675541ull));
 
 }  // namespace
 }  // namespace qb
