@@ -400,6 +400,19 @@ bool sampleSliced(const Surface& s, const Affine& m, Rect r, const Texture& tex,
     });
 }
 
+// What the key of an element composed at a placement holds for every kind.
+ElementKey placedKey(ElementKey::Kind kind, const Affine& m, float phaseX, float phaseY, Rect r, Color color) {
+    ElementKey key;
+    key.kind = kind;
+    key.scaleX = m.a;
+    key.scaleY = m.d;
+    key.phaseX = phaseX;
+    key.phaseY = phaseY;
+    key.r = r;
+    key.color = color;
+    return key;
+}
+
 }  // namespace
 
 Affine Affine::operator*(const Affine& o) const {
@@ -556,14 +569,7 @@ void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const 
     const float px[4] = {pr, pg, pb, pa};
     Placement p;
     if (place(m, r, p)) {
-        ElementKey key;
-        key.kind = ElementKey::Kind::Rounded;
-        key.scaleX = m.a;
-        key.scaleY = m.d;
-        key.phaseX = p.phaseX;
-        key.phaseY = p.phaseY;
-        key.r = r;
-        key.color = c;
+        ElementKey key = placedKey(ElementKey::Kind::Rounded, m, p.phaseX, p.phaseY, r, c);
         key.radius = radius;
         return drawComposed(key, p, [&](const Surface& s) { roundedOn(s, p.local, r, px, radius); });
     }
@@ -589,16 +595,9 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
     auto tinted = [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); };
     Placement p;
     if (place(m, r, p)) {
-        ElementKey key;
-        key.kind = ElementKey::Kind::Texture;
+        ElementKey key = placedKey(ElementKey::Kind::Texture, m, p.phaseX, p.phaseY, r, tint);
         key.content = tex.version();
-        key.scaleX = m.a;
-        key.scaleY = m.d;
-        key.phaseX = p.phaseX;
-        key.phaseY = p.phaseY;
-        key.r = r;
         key.src = src;
-        key.color = tint;
         return drawComposed(key, p, [&](const Surface& s) { sampleTexture(s, p.local, r, tex, src, tinted); });
     }
     bool drew = sampleTexture(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, tinted);
@@ -626,18 +625,11 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
     auto tinted = [&](std::uint8_t* d, const std::uint32_t* s4) { plain ? blendUntinted(d, s4) : blendTinted(d, s4, tn); };
     Placement p;
     if (place(m, r, p)) {
-        ElementKey key;
-        key.kind = ElementKey::Kind::Sliced;
+        ElementKey key = placedKey(ElementKey::Kind::Sliced, m, p.phaseX, p.phaseY, r, tint);
         key.content = tex.version();
-        key.scaleX = m.a;
-        key.scaleY = m.d;
-        key.phaseX = p.phaseX;
-        key.phaseY = p.phaseY;
-        key.r = r;
         key.src = src;
         key.border = border;
         key.unitsPerTexel = unitsPerTexel;
-        key.color = tint;
         return drawComposed(key, p, [&](const Surface& s) { sampleSliced(s, p.local, r, tex, src, border, unitsPerTexel, tinted); });
     }
     bool drew = sampleSliced(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, border, unitsPerTexel, tinted);
