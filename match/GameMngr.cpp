@@ -683,9 +683,12 @@ void GameMngr::ReceiveGeneratedNumber(const std::string& data, const MatchPlayer
                           msg.value.ranNum, maxPossibleGeneratedNumber);
         return;
     }
-    if (msg.value.round > 0 && lastRolled_ == msg.value) {
-        app().log().info("number {} of round {} came again: this client has played it already", msg.value.ranNum,
-                         msg.value.round);
+    // The same draw again, or one of a round before the one this client played last (a new
+    // master answering with the draw it was a round behind on).
+    if (msg.value.round > 0 && lastRolled_ && lastRolled_->round > 0 &&
+        (msg.value.round < lastRolled_->round || lastRolled_ == msg.value)) {
+        app().log().info("number {} of round {} came again: this client has played round {} already", msg.value.ranNum,
+                         msg.value.round, lastRolled_->round);
         return;
     }
     if (!setUpDone_) {

@@ -208,23 +208,25 @@ TEST_F(Round, ALateClientTakesTheFirstNumberAfterItsSetUp) {
 }
 
 // A master asked before it has drawn again answers with the draw the client played already:
-// the same round comes again and is dropped, while the same set-aside number drawn for the
-// next round, and a draw from a peer that sends no round, are rolled.
-TEST_F(Round, ADrawThatComesAgainForTheSameRoundIsDropped) {
+// the same round comes again and is dropped, as is an older round (a new master a round behind
+// answering with its own last draw), while the same set-aside number drawn for the next round,
+// and a draw from a peer that sends no round, are rolled.
+TEST_F(Round, ADrawOfARoundAlreadyPlayedIsDropped) {
     room.localActor = 2;
     start();
     runTo(5);
     rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
     runTo(10.7);  // the client's own draw start has come: it waits for the master's number
     const int start = bus->draws;
-    const std::vector<GeneratedRandNumMsg> arriving{{4, false, 1}, {4, false, 1}, {4, false, 2}, {7, false, 0}, {7, false, 0}};
+    const std::vector<GeneratedRandNumMsg> arriving{{4, false, 1}, {4, false, 1}, {4, false, 2}, {9, false, 1},
+                                                    {7, false, 0}, {7, false, 0}};
     std::vector<std::pair<int, int>> seen;  // per message: the number rolled, the rolls so far
     for (const auto& m : arriving) {
         rpc("ReceiveGeneratedNumber", 1, text(m));
         app.step(0.02);
         seen.emplace_back(s.game->curRanNumber, bus->draws - start);
     }
-    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {7, 3}, {7, 4}};
+    const std::vector<std::pair<int, int>> expected{{4, 1}, {4, 1}, {4, 2}, {4, 2}, {7, 3}, {7, 4}};
     EXPECT_EQ(seen, expected);
 }
 
