@@ -69,6 +69,7 @@ const char* const kNames[] = {"Ana", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Ha
 // takes its scene down with it, and its draws stay part of the history.
 struct SoakRecord {
     std::vector<int> draws;
+    std::vector<bool> drawnItself;             // per draw: this peer drew it itself
     std::vector<std::pair<double, int>> made;  // draws this peer made as master, with the time
     std::vector<SoakQuestion> questions;       // in the order they came up, answered as the player did
     std::map<int, int> roundCode;              // round -> category code the master chose
@@ -88,6 +89,15 @@ protected:
             const int round = game->curNumOfNewRanNumGenerations;
             if (m->msgID() == MSG_ID::ON_FINISH_HEAD_ROT) {
                 record->draws.push_back(game->curRanNumber);
+                // Its own draw when a new "draws N itself" line names this number (a roll of its
+                // own that a master's number cut short leaves a line but no roll's end).
+                const auto own = ownDrawLines();
+                const bool itself = own.size() > ownSeen_ && own.back() == game->curRanNumber;
+                record->drawnItself.push_back(itself);
+                ownSeen_ = own.size();
+                // Made master while it waited, it rolled its own number: the master's draw, which
+                // it answers the others' requests with.
+                if (itself && game->IsMasterClient()) record->made.emplace_back(app().time(), game->curRanNumber);
             } else if (m->msgID() == MSG_ID::NEW_RAN_NUM_GENERATED) {
                 // A master's draw begins: the number is set before the next frame.
                 if (game->IsMasterClient()) madePending_ = true;
@@ -126,6 +136,17 @@ protected:
     }
 
 private:
+    // The numbers of its log's "this client draws N itself" lines, in order.
+    std::vector<int> ownDrawLines() {
+        static const std::string kOwnDraw = "this client draws ";
+        std::vector<int> out;
+        for (const auto& line : app().captureLog().lines())
+            if (auto at = line.text.find(kOwnDraw); at != std::string::npos)
+                out.push_back(std::atoi(line.text.c_str() + at + kOwnDraw.size()));
+        return out;
+    }
+
+    std::size_t ownSeen_ = 0;
     bool wasShown_ = false;
     int shownId_ = -1;
     bool madePending_ = false;
@@ -524,6 +545,7 @@ std::vector<SoakPeerView> SoakMatch::views() {
         v.postCount = static_cast<int>(p.app->captureLog().count("POSTING REPORT"));
         v.posted = v.postCount > 0;
         v.draws = p.record->draws;
+        v.drawnItself = p.record->drawnItself;
         v.made = p.record->made;
         if (p.left) {
             v.left = true;
@@ -534,10 +556,6 @@ std::vector<SoakPeerView> SoakMatch::views() {
         v.master = v.inRoom && client.isMasterClient();
         v.ended = p.parts.ui->endSessionShown;
         v.bingo = p.parts.game->isBingo;
-        static const std::string kOwnDraw = "this client draws ";
-        for (const auto& line : p.app->captureLog().lines())
-            if (auto at = line.text.find(kOwnDraw); at != std::string::npos)
-                v.ownDraws.push_back(std::atoi(line.text.c_str() + at + kOwnDraw.size()));
         v.roundLimit = p.parts.game->maxNumOfNewRanNumGenerations;
         v.questions = p.record->questions;
         v.collected = p.parts.game->CollectedNumbers();

@@ -108,22 +108,14 @@ std::vector<std::string> CheckSoakedMatch(const std::vector<SoakPeerView>& peers
     std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const SoakPeerView& first = master ? *master : *in.front();
     for (const auto* p : in) {
-        std::size_t at = 0, own = 0;
-        for (int n : p->draws) {
-            if (own < p->ownDraws.size() && p->ownDraws[own] == n) {
-                ++own;
-                continue;
-            }
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < p->draws.size(); ++i) {
+            const int n = p->draws[i];
+            if (i < p->drawnItself.size() && p->drawnItself[i]) continue;
             std::size_t next = at;
             while (next < made.size() && made[next].second != n) ++next;
             if (next < made.size()) {
                 at = next + 1;
-                continue;
-            }
-            // A roll of its own that a master's number cut short was never seen: a later one may be.
-            auto later = std::find(p->ownDraws.begin() + static_cast<std::ptrdiff_t>(own), p->ownDraws.end(), n);
-            if (later != p->ownDraws.end()) {
-                own = static_cast<std::size_t>(later - p->ownDraws.begin()) + 1;
                 continue;
             }
             std::string saw, history;

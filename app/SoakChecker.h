@@ -28,9 +28,9 @@ struct SoakPeerView {
     int postCount = 0;         // reports this peer posted
     bool bingo = false;        // completed its ticket
     std::vector<int> draws;    // the drawn numbers in the order this peer saw them
-    // The numbers it drew itself, in order, when none came from the master in time (its log's
-    // "this client draws N itself"): the game's own way not to wait for ever.
-    std::vector<int> ownDraws;
+    // Per draw: it drew that one itself when none came from the master in time (its log's
+    // "this client draws N itself"), the game's own way not to wait for ever.
+    std::vector<bool> drawnItself;
     // The draws this peer made while it was master, with the simulated time of each.
     std::vector<std::pair<double, int>> made;
     int roundLimit = 28;

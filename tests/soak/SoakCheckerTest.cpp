@@ -76,14 +76,11 @@ TEST(SoakChecker, ASoundMatchPassesAndAPeerThatLeftIsNotWaitedFor) {
     peers[1].questions = {{1, 5, false}, {2, 7, false}, {2, 9, true}, {3, 12, false}};
     EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
 
-    // Bo drew 33 himself when no number came in time, and a roll of his own (21) was cut short
-    // by the master's 9: his own draws are in his history, in their order.
+    // Bo drew 33 himself when no number came in time, and later 5, a number the master had
+    // drawn before: his own draws are no master's.
     peers = soundMatch();
-    peers[1].draws = {5, 33, 9, 12};
-    peers[1].ownDraws = {33, 21};
-    EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
-    peers[1].draws = {5, 9, 33, 12};
-    peers[1].ownDraws = {21, 33};
+    peers[1].draws = {5, 33, 9, 5, 12};
+    peers[1].drawnItself = {false, true, false, true, false};
     EXPECT_EQ(CheckSoakedMatch(peers, {reportOf(peers)}), std::vector<std::string>{});
 
     // Ana, the master, left after the first draw and is back at her start screens; Bo, master
@@ -131,7 +128,7 @@ TEST(SoakChecker, EachBrokenRuleIsNamed) {
         {"a bingo without a full ticket", [](auto& p, auto&) { p[0].bingo = true; }, "Ana has a bingo with 2 cells"},
         {"a forged draw taken", [](auto& p, auto&) { p[1].draws = {5, 9, 77, 12}; }, "Bo saw draws that no master made"},
         {"draws out of order", [](auto& p, auto&) { p[1].draws = {9, 5, 12}; }, "Bo saw draws that no master made, or in another order"},
-        {"an own draw seen twice", [](auto& p, auto&) { p[1].draws = {5, 33, 9, 33, 12}; p[1].ownDraws = {33}; },
+        {"an own draw seen twice", [](auto& p, auto&) { p[1].draws = {5, 33, 9, 33, 12}; p[1].drawnItself = {false, true, false, false, false}; },
          "Bo saw draws that no master made"},
         {"questions past the round limit", [](auto& p, auto&) { p[0].questions.push_back({28, 3}); p[0].questions.push_back({30, 4}); },
          "Ana was asked 2 questions at or past the round limit of 28"},

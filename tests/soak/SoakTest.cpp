@@ -75,7 +75,11 @@ TEST(Soak, APlantedFaultIsCaughtAndItsSeedReplaysIt) {
 //  - the master left for its start screens: the handlers of its scene's components, run as the
 //    scene was taken down, loaded the new scene in the middle of it (a crash);
 //  - a late player's answer given before the end was scored only when its stage ended, after
-//    the master's board and report: its own board and a later one showed 50 points more.
+//    the master's board and report: its own board and a later one showed 50 points more;
+//  - a new master a round behind answered with its own last draw, older than the one the master
+//    before it had rolled, which that one rolled again;
+//  - a client's own draw, of a number a master had drawn earlier, was taken for that draw (the
+//    soak now notes which rolls a peer drew itself).
 class SeedThatFoundAFault : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(SeedThatFoundAFault, Passes) {
@@ -91,7 +95,8 @@ TEST_P(SeedThatFoundAFault, Passes) {
 INSTANTIATE_TEST_SUITE_P(Soak, SeedThatFoundAFault,
                          ::testing::Values(4088419662272158307ull, 8323445853463659931ull, 2469588189546311529ull,
                                            6389378623318638229ull, 2394859992919720131ull, 10307413207671831467ull,
-                                           14315882575126838721ull, 10598519079423501553ull, 3939438582419675541ull));
+                                           14315882575126838721ull, 10598519079423501553ull, 3939438582419675541ull,
+                                           2759428329241003511ull, 10654414624755739871ull));
 
 }  // namespace
 }  // namespace qb
