@@ -163,14 +163,7 @@ void App::runFixedSteps() {
         fixedAccNs_ -= kFixedNs;
         ++fixedCount_;
         ++steps;
-        const bool drop = walkCallable(fixedComps_, fixedCallable_, [](Component& c) {
-            c.onFixedStep();
-            return c.noFixedStep_;
-        });
-        if (drop) {
-            std::erase_if(fixedComps_, [](Component* c) { return c->noFixedStep_; });
-            fixedCallable_.activity = 0;
-        }
+        walkCallable(fixedComps_, fixedCallable_, [](Component& c) { c.onFixedStep(); }, &Component::noFixedStep_);
         routines_.runFixedStep();
         runHooks(Phase::FixedStep);
     }
@@ -196,9 +189,10 @@ bool callable(const Component* c) { return c && c->started() && c->isActiveAndEn
 }  // namespace
 
 // Calls `call` on every callable component of `all` in its order, as a walk over the whole list
-// would; true when one asked to leave the list. The components added meanwhile wait for the
-// next walk.
-template <class Call> bool App::walkCallable(std::vector<Component*>& all, CallableList& list, Call call) {
+// would, then takes out of `all` those whose `left` flag the call set (the empty default ran).
+// The components added meanwhile wait for the next walk.
+template <class Call>
+void App::walkCallable(std::vector<Component*>& all, CallableList& list, Call call, bool Component::*left) {
     const std::size_t n = all.size();
     if (list.activity != activity_) {
         list.at.clear();
@@ -215,7 +209,10 @@ template <class Call> bool App::walkCallable(std::vector<Component*>& all, Calla
         }
         Component* c = all[i];
         if (!callable(c)) continue;
-        callInto([&] { drop = call(*c) || drop; });
+        callInto([&] {
+            call(*c);
+            drop = drop || c->*left;
+        });
         if (activity_ != list.activity) {
             next = i + 1;
             break;
@@ -223,20 +220,20 @@ template <class Call> bool App::walkCallable(std::vector<Component*>& all, Calla
     }
     for (std::size_t i = next; i < n; ++i) {
         Component* c = all[i];
-        if (callable(c)) callInto([&] { drop = call(*c) || drop; });
+        if (callable(c))
+            callInto([&] {
+                call(*c);
+                drop = drop || c->*left;
+            });
     }
-    return drop;
+    if (drop) {
+        std::erase_if(all, [left](Component* c) { return c->*left; });
+        list.activity = 0;
+    }
 }
 
 void App::runFrameUpdates() {
-    const bool drop = walkCallable(frameComps_, frameCallable_, [](Component& c) {
-        c.onFrame();
-        return c.noFrame_;
-    });
-    if (drop) {
-        std::erase_if(frameComps_, [](Component* c) { return c->noFrame_; });
-        frameCallable_.activity = 0;
-    }
+    walkCallable(frameComps_, frameCallable_, [](Component& c) { c.onFrame(); }, &Component::noFrame_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -211,7 +211,8 @@ private:
         std::uint64_t activity = 0;  // 0: to be made again
         std::vector<std::size_t> at;  // positions in the full list, in its order
     };
-    template <class Call> bool walkCallable(std::vector<Component*>& all, CallableList& callable, Call call);
+    template <class Call>
+    void walkCallable(std::vector<Component*>& all, CallableList& callable, Call call, bool Component::*left);
     void safePoint();
     void flushDestroyed();
     void destroyNow(SceneObject& o);
