@@ -35,9 +35,7 @@
 #include "platform/text/Text.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
-#include "platform/rx/WorkerThreads.h"
 #include "platform/realtime/NetView.h"
 #include "platform/realtime/RoomClient.h"
 #include "platform/realtime/wire/ServiceLinks.h"
@@ -325,13 +323,7 @@ bool DemoRun::addPlayers() {
         }
         p.app->service<Reachability>().setMode(ReachabilityMode::Always);  // everything runs on loopback
         PrepareContent(*p.app, base_);
-        // HTTP replies and workers' results land in the frame that asked for them, so that a
-        // seed replays the same match on any machine, however busy.
-        auto& http = p.app->service<HttpClient>();
-        HttpSettings hs = http.settings();
-        hs.finishInPoll = true;
-        http.setSettings(hs);
-        p.app->service<WorkerThreads>().setFinishOnStart(true);
+        TieToFrames(*p.app);
         registerScenes(*p.app, settings_);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);

@@ -11,6 +11,7 @@
 #include "content/UpdateDataParser.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/PictureCodec.h"
+#include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/App.h"
 #include "platform/sim/Simulation.h"
 #include "platform/storage/Files.h"
@@ -173,6 +174,14 @@ std::optional<CampaignContent> LoadStoredContent(App& app, std::string* error) {
 void RestartForNewContent() {
     if (auto* parser = UpdateDataParser::Instance()) parser->ScheduleReload();
     if (auto* m = UpdateAPIManager::Instance()) m->restartScreenShown = false;
+}
+
+void TieToFrames(App& app) {
+    auto& http = app.service<HttpClient>();
+    HttpSettings hs = http.settings();
+    hs.finishInPoll = true;
+    http.setSettings(hs);
+    app.service<WorkerThreads>().setFinishOnStart(true);
 }
 
 }  // namespace qb

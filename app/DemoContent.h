@@ -48,6 +48,10 @@ class Simulation;
 bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, double seconds, std::ostream& out,
                      std::string* error);
 
+// HTTP replies and workers' results land in the frame that asked for them, not when the machine
+// gets to them, so that a seed replays the same match on any machine, however busy.
+void TieToFrames(App& app);
+
 // What the restart that a finished download offers does, for a player nobody clicks for: the
 // stored content is read again and found complete, which opens the sign-up, and no restart popup
 // is left behind. Call on the App's own thread (inside its scope).

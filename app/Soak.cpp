@@ -42,11 +42,9 @@
 #include "match/QuestionRecvFormat.h"
 #include "match/QuizMngr.h"
 #include "match/ScoreCtrl.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/realtime/RoomClient.h"
 #include "platform/runtime/Random.h"
-#include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/sim/Simulation.h"
 #include "platform/text/Text.h"
@@ -372,11 +370,7 @@ bool SoakMatch::setUp(std::string& why) {
         p.app->captureLog();
         p.app->service<Reachability>().setMode(ReachabilityMode::Always);
         PrepareContent(*p.app, base_);
-        auto& http = p.app->service<HttpClient>();
-        HttpSettings hs = http.settings();
-        hs.finishInPoll = true;
-        http.setSettings(hs);
-        p.app->service<WorkerThreads>().setFinishOnStart(true);
+        TieToFrames(*p.app);
         registerScenes(*p.app, settings_);
         p.app->loadScene(0);
         p.parts = FindMatchScene(*p.app);
