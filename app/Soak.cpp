@@ -265,9 +265,8 @@ std::string kindOf(const Component& c) {
 
 // The routines still running on the match's own components (the match managers' and the match
 // screen's objects, the soak's own players and recorders left out), by component kind and
-// object. The scheduler counts only all of an App's routines, so each component's are counted
-// by stopping them: call this only once the match is over and nothing more is read from it.
-std::map<std::string, int> takeMatchRoutines(App& app) {
+// object.
+std::map<std::string, int> matchRoutines(App& app) {
     std::map<std::string, int> left;
     auto& routines = app.routines();
     std::vector<SceneObject*> todo;
@@ -279,10 +278,7 @@ std::map<std::string, int> takeMatchRoutines(App& app) {
         todo.insert(todo.end(), o->children().begin(), o->children().end());
         for (const auto& c : o->components()) {
             if (dynamic_cast<DemoPlayer*>(c.get()) || dynamic_cast<SoakRecorder*>(c.get())) continue;
-            const std::size_t before = routines.count();
-            c->stopAllRoutines();
-            const std::size_t running = before - routines.count();
-            if (running) left[kindOf(*c) + " on " + o->name()] += static_cast<int>(running);
+            if (const std::size_t running = routines.count(*c)) left[kindOf(*c) + " on " + o->name()] += static_cast<int>(running);
         }
     }
     return left;
@@ -567,8 +563,7 @@ std::vector<SoakPeerView> SoakMatch::views() {
                 }
         for (const auto& row : p.parts.ui->endBoardRows)
             v.board.emplace_back(row.playerName.value_or("?"), static_cast<long long>(row.playerScores));
-        // Last: counting stops the routines it counts.
-        v.routinesLeft = takeMatchRoutines(*p.app);
+        v.routinesLeft = matchRoutines(*p.app);
         out.push_back(std::move(v));
     }
     return out;

@@ -127,6 +127,12 @@ std::size_t RoutineScheduler::count() const {
         std::count_if(entries_.begin(), entries_.end(), [](auto& e) { return !e->stopped && !e->done; }));
 }
 
+std::size_t RoutineScheduler::count(const Component& owner) const {
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](auto& e) {
+        return e->owner == &owner && !e->stopped && !e->done;
+    }));
+}
+
 void RoutineScheduler::runFrame() {
     ++passDepth_;
     const std::int64_t now = app_.timeNs();

@@ -38,7 +38,8 @@ public:
     void stop(RoutineHandle h);
     void stopAll(const Component& owner);
     bool isRunning(RoutineHandle h) const;
-    std::size_t count() const;  // live routines
+    std::size_t count() const;                        // live routines
+    std::size_t count(const Component& owner) const;  // live routines of one component
 
     void runFrame();       // time, next-frame, until and nested waits
     void runFixedStep();   // fixed-step waits

@@ -171,6 +171,23 @@ TEST(Routine, StoppingEveryRoutineFromInsideIsSafe) {
     EXPECT_THAT(s.j.back(), "new");
 }
 
+// Live routines are counted per component: a stopped or finished one is not.
+TEST(Routine, LiveRoutinesAreCountedPerComponent) {
+    App app;
+    auto& a = app.createObject("a").add<Stopper>();
+    auto& b = app.createObject("b").add<Stopper>();
+    a.startRoutine(a.sibling("a1"));
+    auto second = a.startRoutine(a.sibling("a2"));
+    b.startRoutine(b.sibling("b1"));
+    EXPECT_EQ(app.routines().count(a), 2u);
+    EXPECT_EQ(app.routines().count(b), 1u);
+    a.stopRoutine(second);
+    EXPECT_EQ(app.routines().count(a), 1u);
+    b.stopAllRoutines();
+    EXPECT_EQ(app.routines().count(b), 0u);
+    EXPECT_EQ(app.routines().count(), 1u);
+}
+
 TEST(Routine, StopByHandleAndStaleHandlesAreHarmless) {
     App app;
     auto& s = app.createObject("o").add<Stopper>();
