@@ -57,9 +57,11 @@ namespace {
 
 constexpr double kContentSeconds = 600;
 constexpr double kStepSeconds = 40;  // each room step, under 300 ms each way and resends
-// After the report: longer than the longest interstitial (20 s of video) and a question's close,
-// so that a match routine still running then is one that would run for ever.
-constexpr double kSettleSeconds = 30;
+// After the report: a question shown just before the game over still runs its 20 s and its
+// 2 s close, and may then show an interstitial (up to 20 s of video after a 3 s wait for its
+// first picture) before the quiz's close ends; 60 s is longer than all of it, so that a match
+// routine still running then is one that would run for ever.
+constexpr double kSettleSeconds = 60;
 
 const char* const kNames[] = {"Ana", "Bo", "Cy", "Dee", "Eli", "Fay", "Gus", "Hal"};
 
