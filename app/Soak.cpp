@@ -73,6 +73,14 @@ struct SoakRecord {
     std::vector<std::pair<double, int>> made;  // draws this peer made as master, with the time
     std::vector<SoakQuestion> questions;       // in the order they came up, answered as the player did
     std::map<int, int> roundCode;              // round -> category code the master chose
+    // A master's draw is noted once its number is set, in the next frame, or when its peer
+    // leaves before that frame (its draw has gone out to the others all the same).
+    bool madePending = false;
+    void notePendingDraw(double time, int number) {
+        if (!madePending) return;
+        madePending = false;
+        made.emplace_back(time, number);
+    }
 };
 
 // Notes one peer's view of the match from its own bus and screen as the match goes.
@@ -100,7 +108,7 @@ protected:
                 if (itself && game->IsMasterClient()) record->made.emplace_back(app().time(), game->curRanNumber);
             } else if (m->msgID() == MSG_ID::NEW_RAN_NUM_GENERATED) {
                 // A master's draw begins: the number is set before the next frame.
-                if (game->IsMasterClient()) madePending_ = true;
+                if (game->IsMasterClient()) record->madePending = true;
             } else if (m->msgID() == MSG_ID::SEND_SELECTED_QUESTION_DETAILS) {
                 if (auto selector = m->data().as<QuestionRecvFormat>()) record->roundCode[round] = selector->categoryCode;
             }
@@ -111,10 +119,7 @@ protected:
         auto* game = GameMngr::Instance();
         // A question is noted when it comes up (as the driver notes its answer), not while it
         // is still closing in the next round.
-        if (game && madePending_) {
-            madePending_ = false;
-            record->made.emplace_back(app().time(), game->curRanNumber);
-        }
+        if (game) record->notePendingDraw(app().time(), game->curRanNumber);
         // The player's answer to the question that came up last (it answers while it shows). A
         // question at the same round number resets the player's entry: an unanswered entry
         // changes nothing here.
@@ -149,7 +154,6 @@ private:
     std::size_t ownSeen_ = 0;
     bool wasShown_ = false;
     int shownId_ = -1;
-    bool madePending_ = false;
 
     // The quiz stage's rule: a question of the category's code, else a "General" one when the
     // category has none.
@@ -363,7 +367,7 @@ bool SoakMatch::setUp(std::string& why) {
         Peer p;
         p.name = kNames[i];
         AppOptions ao;
-        ao.consoleLogLevel = "off";
+        ao.consoleLogLevel = std::getenv("QB_SOAK_LOG") ? "info" : "off";
         p.app = &sim_.addApp(p.name, ao);
         p.app->captureLog();
         p.app->service<Reachability>().setMode(ReachabilityMode::Always);
@@ -488,7 +492,10 @@ void SoakMatch::play() {
                     p.leftScene = p.parts.game->lifeToken();
                     leaver_ = static_cast<int>(i);
                     leftAt_ = t;
-                    p.app->callInto([&p] { p.parts.ui->GoBackToRegistration(); });
+                    p.app->callInto([&p] {
+                        p.record->notePendingDraw(p.app->time(), p.parts.game->curRanNumber);
+                        p.parts.ui->GoBackToRegistration();
+                    });
                 }
                 break;
             }
