@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/render/PictureCodec.h"
@@ -110,6 +111,18 @@ std::vector<std::uint8_t> Renderer::screenshotPng() {
     return bytes;
 }
 
+std::size_t Renderer::RunKeyHash::operator()(const RunKey& k) const {
+    auto bits = [](float f) {
+        f += 0.0f;  // -0 and 0 are the same colour
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return static_cast<std::uint64_t>(u);
+    };
+    std::uint64_t h = k.layout * 0x9E3779B97F4A7C15ull;
+    for (float f : {k.color.r, k.color.g, k.color.b, k.color.a}) h = (h ^ bits(f)) * 0x100000001B3ull;
+    return static_cast<std::size_t>(h ^ (k.onlyVisible ? 1u : 0u));
+}
+
 bool Renderer::Op::operator==(const Op& o) const {
     auto same = [](const Affine& x, const Affine& y) {
         return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
@@ -130,9 +143,7 @@ bool Renderer::Op::operator==(const Op& o) const {
             return same(m, o.m) && r == o.r && color == o.color && texture == o.texture && textureVersion == o.textureVersion &&
                    src == o.src && border == o.border && unitsPerTexel == o.unitsPerTexel && hasFill == o.hasFill &&
                    (!hasFill || sameFill(fill, o.fill));
-        case Kind::Glyphs:
-            return same(m, o.m) && r == o.r && color == o.color && font == o.font && glyph == o.glyph && codepoint == o.codepoint &&
-                   size == o.size && style == o.style;
+        case Kind::Glyphs: return same(m, o.m) && run == o.run;
     }
     return false;
 }
@@ -158,8 +169,8 @@ const Texture& Renderer::drawFrame() {
     Canvas::forceUpdateCanvases(app_);
     drawn_ = 0;
     ops_.clear();
-    fonts_.clear();
-    Lister l{ops_, fonts_, {0, 0, w, h}, {0, 0, w, h}};
+    runs_.clear();
+    Lister l{ops_, {0, 0, w, h}, {0, 0, w, h}};
     Camera* cam = Camera::main(app_);
     Color bg = cam ? cam->backgroundColor() : clear_;
     bg.a = 1;  // the screen is opaque
@@ -192,7 +203,7 @@ const Texture& Renderer::drawFrame() {
         paint(r);
     }
     std::swap(ops_, lastOps_);
-    std::swap(fonts_, lastFonts_);
+    std::swap(runs_, lastRuns_);
     return frame_;
 }
 
@@ -207,7 +218,18 @@ void Renderer::paint(Rasterizer& r) {
     for (std::size_t i = 0; i < ops_.size(); ++i) {
         const Op& op = ops_[i];
         if (op.kind == Op::Kind::Clip) continue;  // every drawing carries its clip
-        PixelRect at = op.kind == Op::Kind::Clear ? PixelRect{0, 0, w, h} : pixelBounds(op.m, op.r).intersect(op.clip).intersect({0, 0, w, h});
+        PixelRect at{0, 0, w, h};
+        if (op.kind == Op::Kind::Glyphs) {
+            PixelRect run{w, h, 0, 0};
+            for (const GlyphRun::Glyph& g : op.run->glyphs) {
+                const PixelRect p = pixelBounds(op.m, g.r);
+                if (p.empty()) continue;
+                run = {std::min(run.x0, p.x0), std::min(run.y0, p.y0), std::max(run.x1, p.x1), std::max(run.y1, p.y1)};
+            }
+            at = run.intersect(op.clip).intersect(at);
+        } else if (op.kind != Op::Kind::Clear) {
+            at = pixelBounds(op.m, op.r).intersect(op.clip).intersect(at);
+        }
         if (at.empty()) continue;
         for (int b = at.y0 / rowsPer, last = (at.y1 - 1) / rowsPer; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
     }
@@ -220,12 +242,12 @@ void Renderer::paint(Rasterizer& r) {
                 continue;
             }
             r.setClip(op.clip.intersect(band));
-            paintOp(r, op);
+            paintOp(r, op, band);
         }
     }
 }
 
-void Renderer::paintOp(Rasterizer& r, const Op& op) const {
+void Renderer::paintOp(Rasterizer& r, const Op& op, const PixelRect& band) const {
     const FillMask* fm = op.hasFill ? &op.fill : nullptr;
     switch (op.kind) {
         case Op::Kind::Clear:
@@ -234,32 +256,46 @@ void Renderer::paintOp(Rasterizer& r, const Op& op) const {
         case Op::Kind::Texture: r.drawTexture(op.m, op.r, *op.texture, op.src, op.color, fm); break;
         case Op::Kind::Sliced: r.drawSliced(op.m, op.r, *op.texture, op.src, op.border, op.unitsPerTexel, op.color, fm); break;
         case Op::Kind::Glyphs:
-            r.drawCoverage(op.m, op.r, op.glyph->coverage.data(), op.glyph->width, op.glyph->height, op.color);
+            // Each glyph is painted in the bands its own bounds reach, as if it were a drawing
+            // of its own.
+            for (const GlyphRun::Glyph& g : op.run->glyphs) {
+                if (pixelBounds(op.m, g.r).intersect(op.clip).intersect(band).empty()) continue;
+                r.drawCoverage(op.m, g.r, g.bitmap->coverage.data(), g.bitmap->width, g.bitmap->height, g.color);
+            }
             break;
     }
 }
 
 void Renderer::listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible) {
-    const FontPtr& font = gen.settings().font;
-    l.fonts.push_back(font);
-    float toLocal = 1 / gen.settings().scaleFactor;
-    for (const PlacedGlyph& pg : gen.glyphs()) {
-        if (onlyVisible && !pg.visible) continue;
-        const GlyphBitmap* gb = font->glyph(pg.codepoint, pg.size, pg.style);
-        if (!gb || gb->coverage.empty()) continue;
-        Op op;
-        op.kind = Op::Kind::Glyphs;
-        op.m = m;
-        op.r = {pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
-                static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
-        op.color = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
-        op.font = font.get();
-        op.glyph = gb;
-        op.codepoint = pg.codepoint;
-        op.size = pg.size;
-        op.style = pg.style;
-        l.draw(std::move(op));
+    const RunKey key{gen.layoutId(), col, onlyVisible};
+    std::shared_ptr<const GlyphRun> run;
+    if (auto it = runs_.find(key); it != runs_.end()) {
+        run = it->second;
+    } else if (auto last = lastRuns_.find(key); last != lastRuns_.end()) {
+        run = last->second;
+        runs_.emplace(key, run);
+    } else {
+        auto made = std::make_shared<GlyphRun>();
+        made->font = gen.settings().font;
+        float toLocal = 1 / gen.settings().scaleFactor;
+        for (const PlacedGlyph& pg : gen.glyphs()) {
+            if (onlyVisible && !pg.visible) continue;
+            const GlyphBitmap* gb = made->font->glyph(pg.codepoint, pg.size, pg.style);
+            if (!gb || gb->coverage.empty()) continue;
+            Rect r{pg.pen.x + static_cast<float>(gb->left) * toLocal, pg.pen.y + static_cast<float>(gb->top - gb->height) * toLocal,
+                   static_cast<float>(gb->width) * toLocal, static_cast<float>(gb->height) * toLocal};
+            Color c = pg.hasColor ? Color{pg.color.r, pg.color.g, pg.color.b, pg.color.a * col.a} : col;
+            made->glyphs.push_back({r, c, gb});
+        }
+        run = std::move(made);
+        runs_.emplace(key, run);
     }
+    if (run->glyphs.empty()) return;
+    Op op;
+    op.kind = Op::Kind::Glyphs;
+    op.m = m;
+    op.run = std::move(run);
+    l.draw(std::move(op));
 }
 
 void Renderer::listTree(Lister& l, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas) {

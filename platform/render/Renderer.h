@@ -10,15 +10,19 @@
 // Headless Apps draw only when asked: drawFrame(), a screenshot now, or one requested for the
 // next draw phase. A window (Window) makes every frame's draw phase draw and present.
 //
-// A draw first lists what it would paint (each image, glyph and clip with everything its pixels
-// depend on: placement, colour, texture and its version); when the list equals the last one the
-// last picture is still right and nothing is painted. When it paints, it paints in bands of
+// A draw first lists what it would paint (each image, run of glyphs and clip with everything
+// its pixels depend on: placement, colour, texture and its version, the text's layout); when the
+// list equals the last one the last picture is still right and nothing is painted. A label's run
+// of glyphs is made once per layout and colour and kept while a frame still draws it. When it paints, it paints in bands of
 // rows, and unrotated sprites and panels are blends of pictures composed once and kept in the
 // renderer's DrawCache (its memory bound is there), with the pixels a draw from nothing gives.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/DrawCache.h"
@@ -78,6 +82,27 @@ private:
         std::string path;
         std::function<void(bool)> done;
     };
+    // The glyphs of one laid-out label in one colour, placed in the label's rectangle; the run
+    // keeps its font (and so the glyphs' pictures) alive.
+    struct GlyphRun {
+        struct Glyph {
+            Rect r;
+            Color color;
+            const GlyphBitmap* bitmap = nullptr;
+        };
+        FontPtr font;
+        std::vector<Glyph> glyphs;
+    };
+    struct RunKey {
+        std::uint64_t layout = 0;
+        Color color;
+        bool onlyVisible = true;
+        bool operator==(const RunKey& o) const { return layout == o.layout && color == o.color && onlyVisible == o.onlyVisible; }
+    };
+    struct RunKeyHash {
+        std::size_t operator()(const RunKey& k) const;
+    };
+    using Runs = std::unordered_map<RunKey, std::shared_ptr<const GlyphRun>, RunKeyHash>;
     // One paint call of the rasterizer with its arguments, and what they point at.
     struct Op {
         enum class Kind : std::uint8_t { Clear, Clip, Fill, Texture, Sliced, Glyphs } kind = Kind::Fill;
@@ -93,17 +118,12 @@ private:
         Rect src;
         SpriteBorder border;
         float unitsPerTexel = 1;
-        const Font* font = nullptr;  // kept alive by the list's fonts
-        const GlyphBitmap* glyph = nullptr;
-        char32_t codepoint = 0;
-        int size = 0;
-        FontStyle style = FontStyle::Normal;
+        std::shared_ptr<const GlyphRun> run;  // the same run is the same glyphs, placed alike
         bool operator==(const Op& o) const;
     };
     // What the list knows of the rasterizer's state while it is made.
     struct Lister {
         std::vector<Op>& ops;
-        std::vector<FontPtr>& fonts;  // one reference per run of glyphs, not one per glyph
         PixelRect bounds;
         PixelRect clip;
         void setClip(PixelRect c);
@@ -114,9 +134,9 @@ private:
     void listTree(Lister& l, SceneObject& o, const Affine& parent, float alpha, bool worldCanvas);
     void listWorldLabels(Lister& l);
     void listCaret(Lister& l, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
-    static void listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible);
+    void listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible);
     void paint(Rasterizer& r);
-    void paintOp(Rasterizer& r, const Op& op) const;
+    void paintOp(Rasterizer& r, const Op& op, const PixelRect& band) const;
 
     App& app_;
     Texture frame_;
@@ -126,7 +146,7 @@ private:
     int hook_ = 0;
     std::size_t drawn_ = 0;
     std::vector<Op> ops_, lastOps_;
-    std::vector<FontPtr> fonts_, lastFonts_;
+    Runs runs_, lastRuns_;  // the runs this frame draws and those the last one drew
     bool kept_ = false;
     DrawCache cache_;
     int bandRows_ = 64;

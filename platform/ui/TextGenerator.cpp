@@ -1,6 +1,7 @@
 #include "platform/ui/TextGenerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -189,6 +190,8 @@ private:
 }  // namespace
 
 bool TextGenerator::populate(std::string_view text, const TextSettings& settings) {
+    static std::atomic<std::uint64_t> layouts{0};
+    layoutId_ = ++layouts;
     settings_ = settings;
     lines_.clear();
     glyphs_.clear();

@@ -11,6 +11,7 @@
 // word belong to that line (the next line starts at the next word). A word longer than the line
 // breaks inside, at the last character that fits (at least one character per line). "\n" ends a
 // line; the next starts after it. An empty text has one line starting at 0.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     // Where a caret before the character at a UTF-16 index stands (baseline, UI units).
     Vec2 caretPosition(int u16Index) const;
     const TextSettings& settings() const { return settings_; }
+    // A number of this layout, unique in the process and new at every populate: what is made
+    // from the glyphs can be kept while it stays the same.
+    std::uint64_t layoutId() const { return layoutId_; }
 
 private:
     std::vector<LineInfo> lines_;
@@ -91,6 +95,7 @@ private:
     Vec2 size_{};
     bool fits_ = true;
     TextSettings settings_;
+    std::uint64_t layoutId_ = 0;
 };
 
 }  // namespace qb
