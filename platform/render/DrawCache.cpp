@@ -75,6 +75,11 @@ const DrawCache::Picture* DrawCache::find(const ElementKey& key) {
     return &it->second->picture;
 }
 
+const DrawCache::Picture* DrawCache::peek(const ElementKey& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &it->second->picture;
+}
+
 DrawCache::Picture* DrawCache::keep(const ElementKey& key, int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;

@@ -56,6 +56,9 @@ public:
 
     // The picture kept for key (now the most recently used), or null.
     const Picture* find(const ElementKey& key);
+    // The same without touching the order of use: safe from several threads at once while
+    // nothing changes the cache.
+    const Picture* peek(const ElementKey& key) const;
     // A transparent width x height picture kept for key from now on, for the caller to compose
     // into; null when it is not to be kept (too big, or the key's first time).
     Picture* keep(const ElementKey& key, int width, int height);

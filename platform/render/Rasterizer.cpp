@@ -448,7 +448,7 @@ void Rasterizer::clear(Color c) { clearRows(c, 0, target_.height()); }
 void Rasterizer::clearRows(Color c, int y0, int y1) {
     y0 = std::max(y0, 0);
     y1 = std::min(y1, target_.height());
-    if (y0 >= y1) return;
+    if (y0 >= y1 || !paints()) return;
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255)); };
     std::uint8_t px[4] = {byte(c.r * c.a), byte(c.g * c.a), byte(c.b * c.a), byte(c.a)};
     const std::size_t row = static_cast<std::size_t>(target_.width()) * 4;
@@ -456,19 +456,21 @@ void Rasterizer::clearRows(Color c, int y0, int y1) {
     std::size_t n = static_cast<std::size_t>(target_.width()) * static_cast<std::size_t>(y1 - y0);
     if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) std::memset(d, px[0], n * 4);
     else pixelrows::storeSolid(d, n, px);
-    target_.touch();
+    touched();
 }
 
 void Rasterizer::copy(const Texture& src) {
+    if (!paints()) return;
     int w = std::min(src.width(), target_.width()), h = std::min(src.height(), target_.height());
     for (int y = 0; y < h; ++y)
         std::memcpy(target_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target_.width()) * 4,
                     src.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(src.width()) * 4, static_cast<std::size_t>(w) * 4);
-    target_.touch();
+    touched();
 }
 
 template <class Row> void Rasterizer::rows(const Affine& m, Rect r, Row&& row) {
-    if (rowsOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, row)) target_.touch();
+    if (!paints()) return;
+    if (rowsOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, row)) touched();
 }
 
 template <class Shade> void Rasterizer::raster(const Affine& m, Rect r, Shade&& shade) {
@@ -519,7 +521,9 @@ template <class Compose> void Rasterizer::drawComposed(const ElementKey& key, co
     const int n = at.x1 - at.x0;
     auto targetRow = [&](int y) { return target_.data() + (static_cast<std::size_t>(y) * tw + static_cast<std::size_t>(at.x0)) * 4; };
     const DrawCache::Picture* pic = nullptr;
-    if (cache_) {
+    if (cache_ && use_ == CacheUse::Read) {
+        pic = cache_->peek(key);
+    } else if (cache_) {
         pic = cache_->find(key);
         if (!pic) {
             if (DrawCache::Picture* fresh = cache_->keep(key, p.w, p.h)) {
@@ -528,6 +532,7 @@ template <class Compose> void Rasterizer::drawComposed(const ElementKey& key, co
             }
         }
     }
+    if (!paints()) return;
     if (pic) {
         for (int y = at.y0; y < at.y1; ++y)
             pixelrows::blendPremultiplied(
@@ -542,7 +547,7 @@ template <class Compose> void Rasterizer::drawComposed(const ElementKey& key, co
             pixelrows::blendPremultiplied(targetRow(y), scratch_.data() + static_cast<std::size_t>(at.x0 - p.x) * 4, n);
         }
     }
-    target_.touch();
+    touched();
 }
 
 void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const FillMask* fill) {
@@ -573,7 +578,7 @@ void Rasterizer::fillRect(const Affine& m, Rect r, Color c, float radius, const 
         key.radius = radius;
         return drawComposed(key, p, [&](const Surface& s) { roundedOn(s, p.local, r, px, radius); });
     }
-    if (roundedOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, px, radius)) target_.touch();
+    if (paints() && roundedOn(Surface{target_.data(), target_.width(), 0, clip_}, m, r, px, radius)) touched();
 }
 
 void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect src, Color tint, const FillMask* fill) {
@@ -600,8 +605,8 @@ void Rasterizer::drawTexture(const Affine& m, Rect r, const Texture& tex, Rect s
         key.src = src;
         return drawComposed(key, p, [&](const Surface& s) { sampleTexture(s, p.local, r, tex, src, tinted); });
     }
-    bool drew = sampleTexture(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, tinted);
-    if (drew) target_.touch();
+    bool drew = paints() && sampleTexture(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, tinted);
+    if (drew) touched();
 }
 
 void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect src, SpriteBorder border, float unitsPerTexel,
@@ -632,12 +637,12 @@ void Rasterizer::drawSliced(const Affine& m, Rect r, const Texture& tex, Rect sr
         key.unitsPerTexel = unitsPerTexel;
         return drawComposed(key, p, [&](const Surface& s) { sampleSliced(s, p.local, r, tex, src, border, unitsPerTexel, tinted); });
     }
-    bool drew = sampleSliced(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, border, unitsPerTexel, tinted);
-    if (drew) target_.touch();
+    bool drew = paints() && sampleSliced(Surface{target_.data(), target_.width(), 0, clip_}, m, r, tex, src, border, unitsPerTexel, tinted);
+    if (drew) touched();
 }
 
 void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, int w, int h, Color c) {
-    if (!cov || w <= 0 || h <= 0) return;
+    if (!cov || w <= 0 || h <= 0 || !paints()) return;
     float a = clamp01(c.a);
     if (a <= 0) return;
     float pr = clamp01(c.r) * a, pg = clamp01(c.g) * a, pb = clamp01(c.b) * a;
@@ -666,7 +671,7 @@ void Rasterizer::drawCoverage(const Affine& m, Rect r, const std::uint8_t* cov, 
             std::uint8_t* d = target_.data() + (static_cast<std::size_t>(y) * tw + static_cast<std::size_t>(box.x0)) * 4;
             pixelrows::blendCoverage(d, row, box.x1 - box.x0, coverageLut_);
         }
-        target_.touch();
+        touched();
         return;
     }
     float sx = static_cast<float>(w) / r.width, sy = static_cast<float>(h) / r.height;

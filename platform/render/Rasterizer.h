@@ -53,6 +53,14 @@ public:
     // with the same pixels.
     explicit Rasterizer(Texture& target, DrawCache* cache = nullptr);
 
+    // How draws use the cache. Full: find, keep, compose and blend. Prepare: only find and
+    // keep (composing what is newly kept) what the draws would blend, painting nothing: a pass
+    // made before several rasterisers paint rows of one target at once with Read, which only
+    // reads the cache (a picture not kept is composed row by row) and leaves the target's
+    // version for the caller to renew once they are all done.
+    enum class CacheUse : std::uint8_t { Full, Prepare, Read };
+    void setCacheUse(CacheUse use) { use_ = use; }
+
     Texture& target() { return target_; }
     void clear(Color c);
     // The same for rows y0..y1 (half-open) alone.
@@ -93,10 +101,15 @@ private:
     template <class Row> void rows(const Affine& m, Rect r, Row&& row);
     // Each covered pixel: shade(local x, local y, pixel).
     template <class Shade> void raster(const Affine& m, Rect r, Shade&& shade);
+    bool paints() const { return use_ != CacheUse::Prepare; }
+    void touched() {
+        if (use_ == CacheUse::Full) target_.touch();
+    }
 
     Texture& target_;
     PixelRect clip_;
     DrawCache* cache_;
+    CacheUse use_ = CacheUse::Full;
     std::vector<std::uint8_t> scratch_;  // one composed row
     // Glyph colours: the premultiplied pixel for each coverage byte, for the last colour.
     std::uint8_t coverageLut_[256][4] = {};

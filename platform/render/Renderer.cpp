@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/render/PaintWorkers.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Window.h"
 #include "platform/runtime/App.h"
@@ -198,10 +199,7 @@ const Texture& Renderer::drawFrame() {
         if (c->mode() == CanvasMode::ScreenSpace) listTree(l, c->object(), flip, 1, false);
 
     kept_ = !resized && ops_ == lastOps_;
-    if (!kept_) {
-        Rasterizer r(frame_, &cache_);
-        paint(r);
-    }
+    if (!kept_) paint();
     std::swap(ops_, lastOps_);
     std::swap(runs_, lastRuns_);
     return frame_;
@@ -210,7 +208,7 @@ const Texture& Renderer::drawFrame() {
 // The frame is painted in bands of rows small enough to stay in the processor's cache while
 // every drawing that reaches them is blended in; rows are painted independently of each other,
 // so the picture is the one painting drawing by drawing over the whole frame gives.
-void Renderer::paint(Rasterizer& r) {
+void Renderer::paint() {
     const int w = frame_.width(), h = frame_.height(), rowsPer = bandRows_;
     const auto count = static_cast<std::size_t>((h + rowsPer - 1) / rowsPer);
     if (bands_.size() < count) bands_.resize(count);
@@ -233,7 +231,7 @@ void Renderer::paint(Rasterizer& r) {
         if (at.empty()) continue;
         for (int b = at.y0 / rowsPer, last = (at.y1 - 1) / rowsPer; b <= last; ++b) bands_[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
     }
-    for (std::size_t b = 0; b < count; ++b) {
+    auto paintBand = [&](Rasterizer& r, std::size_t b) {
         const PixelRect band{0, static_cast<int>(b) * rowsPer, w, std::min(h, static_cast<int>(b + 1) * rowsPer)};
         for (std::uint32_t i : bands_[b]) {
             const Op& op = ops_[i];
@@ -244,7 +242,29 @@ void Renderer::paint(Rasterizer& r) {
             r.setClip(op.clip.intersect(band));
             paintOp(r, op, band);
         }
+    };
+    auto& workers = PaintWorkers::shared();
+    const std::size_t painters = std::min({static_cast<std::size_t>(paintThreads_), workers.workers() + 1, count});
+    if (painters <= 1) {
+        Rasterizer r(frame_, &cache_);
+        for (std::size_t b = 0; b < count; ++b) paintBand(r, b);
+        return;
     }
+    // The cache changes only here, in list order; then the painters only read it. Painter k
+    // takes every painters-th band from k, so busy rows spread over them.
+    Rasterizer prepare(frame_, &cache_);
+    prepare.setCacheUse(Rasterizer::CacheUse::Prepare);
+    for (const Op& op : ops_)
+        if (op.kind == Op::Kind::Fill || op.kind == Op::Kind::Texture || op.kind == Op::Kind::Sliced) {
+            prepare.setClip(op.clip);
+            paintOp(prepare, op, {0, 0, w, h});
+        }
+    workers.run(painters, [&](std::size_t k) {
+        Rasterizer r(frame_, &cache_);
+        r.setCacheUse(Rasterizer::CacheUse::Read);
+        for (std::size_t b = k; b < count; b += painters) paintBand(r, b);
+    });
+    frame_.touch();
 }
 
 void Renderer::paintOp(Rasterizer& r, const Op& op, const PixelRect& band) const {

@@ -14,7 +14,7 @@
 // its pixels depend on: placement, colour, texture and its version, the text's layout); when the
 // list equals the last one the last picture is still right and nothing is painted. A label's run
 // of glyphs is made once per layout and colour and kept while a frame still draws it. When it paints, it paints in bands of
-// rows, and unrotated sprites and panels are blends of pictures composed once and kept in the
+// rows, several bands at once on the process's PaintWorkers, and unrotated sprites and panels are blends of pictures composed once and kept in the
 // renderer's DrawCache (its memory bound is there), with the pixels a draw from nothing gives.
 #include <algorithm>
 #include <cstdint>
@@ -69,6 +69,10 @@ public:
     // The frame is painted in bands of this many rows (64 unless set), each while it stays in
     // the processor's cache; the picture does not depend on it.
     void setBandRows(int rows) { bandRows_ = std::max(1, rows); }
+    // Bands are painted on up to this many threads at once (the process's PaintWorkers and the
+    // drawing thread; 4 unless set, 1 paints on the drawing thread alone); the picture does not
+    // depend on it.
+    void setPaintThreads(int threads) { paintThreads_ = std::max(1, threads); }
 
     // Composed element pictures kept between frames.
     DrawCache& drawCache() { return cache_; }
@@ -135,7 +139,7 @@ private:
     void listWorldLabels(Lister& l);
     void listCaret(Lister& l, const Affine& m, const TextGraphic& label, const TextGenerator& gen, float alpha);
     void listGlyphs(Lister& l, const Affine& m, const TextGenerator& gen, Color col, bool onlyVisible);
-    void paint(Rasterizer& r);
+    void paint();
     void paintOp(Rasterizer& r, const Op& op, const PixelRect& band) const;
 
     App& app_;
@@ -150,6 +154,7 @@ private:
     bool kept_ = false;
     DrawCache cache_;
     int bandRows_ = 64;
+    int paintThreads_ = 4;
     std::vector<std::vector<std::uint32_t>> bands_;  // per band of rows, the drawings that reach it
 };
 

@@ -292,12 +292,24 @@ TEST_F(DrawFixture, BandsOfRowsPaintThePictureOneBandPaints) {
 
     Renderer whole(app);
     whole.setBandRows(1000);
+    whole.setPaintThreads(1);
     const Texture& want = whole.drawFrame();
-    for (int rows : {1, 7, 64}) {
-        Renderer banded(app);
-        banded.setBandRows(rows);
-        EXPECT_TRUE(banded.drawFrame().pixels() == want.pixels()) << "bands of " << rows << " rows";
-    }
+    // Painted again and again with a colour that comes back, so that the composed pictures go
+    // from composed alone to kept to found in the cache, on one thread and on several.
+    for (int threads : {1, 4})
+        for (int rows : {1, 7, 64}) {
+            Renderer banded(app);
+            banded.setBandRows(rows);
+            banded.setPaintThreads(threads);
+            for (int frame = 0; frame < 5; ++frame) {
+                panel.setColor(frame % 2 ? kRed : Color{0.2f, 0.7f, 0.3f, 0.8f});
+                const Texture& got = banded.drawFrame();
+                if (frame % 2 == 0) {
+                    EXPECT_TRUE(got.pixels() == want.pixels()) << "bands of " << rows << " rows on " << threads << " threads, frame " << frame;
+                }
+            }
+            EXPECT_GT(banded.drawCache().hits(), 0u) << "bands of " << rows << " rows on " << threads << " threads";
+        }
 }
 
 }  // namespace
