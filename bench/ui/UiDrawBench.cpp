@@ -1,5 +1,6 @@
 // An off-screen 1080 x 1920 screen with 200 images (plain, rounded, sprite, nine-sliced, each
-// in its own colour) and 100 wrapped labels in Noto Sans, drawn 100 times. The baseline is
+// in its own colour) and 100 wrapped labels in Noto Sans, drawn 100 times, on the renderer's
+// four painting threads and on one. The baseline is
 // clearing the same surface and copying it once (what presenting an empty frame costs); the
 // figure is the ratio, with the bytes of composed pictures the renderer keeps for it. Beside it
 // a frame in which nothing changed, as a share of the full redraw.
@@ -99,15 +100,22 @@ void BM_DrawScreen(benchmark::State& state) {
     Screen s;
     double baseline = 1e30, ms = 1e30;
     std::size_t drawn = 0, cached = 0;
+    double oneThread = 1e30;
+    auto& r = s.app.service<qb::Renderer>();
     for (auto _ : state) {
         baseline = std::min(baseline, clearAndCopyMs());
         ms = std::min(ms, fullRedrawMs(s));
-        drawn = s.app.service<qb::Renderer>().lastDrawCount();
-        cached = s.app.service<qb::Renderer>().drawCache().bytes();
+        r.setPaintThreads(1);
+        oneThread = std::min(oneThread, fullRedrawMs(s));
+        r.setPaintThreads(4);
+        drawn = r.lastDrawCount();
+        cached = r.drawCache().bytes();
     }
     state.counters["ms_per_frame"] = ms;
     state.counters["baseline_ms"] = baseline;
     state.counters["ratio_to_clear_copy"] = ms / baseline;
+    state.counters["one_thread_ms"] = oneThread;
+    state.counters["one_thread_ratio"] = oneThread / baseline;
     state.counters["elements"] = static_cast<double>(drawn);
     state.counters["cache_kib"] = static_cast<double>(cached) / 1024;
 }
@@ -116,8 +124,11 @@ void BM_DrawScreen(benchmark::State& state) {
 // included), against a full redraw of the same screen in the same run.
 void BM_UnchangedFrame(benchmark::State& state) {
     Screen s;
-    double full = fullRedrawMs(s);
     auto& r = s.app.service<qb::Renderer>();
+    double full = fullRedrawMs(s);
+    r.setPaintThreads(1);
+    const double fullOneThread = fullRedrawMs(s);
+    r.setPaintThreads(4);
     r.drawFrame();
     double ms = 0;
     bool kept = true;
@@ -133,6 +144,7 @@ void BM_UnchangedFrame(benchmark::State& state) {
     state.counters["ms_per_frame"] = ms;
     state.counters["full_redraw_ms"] = full;
     state.counters["ratio_to_full_redraw"] = ms / full;
+    state.counters["ratio_to_one_thread_redraw"] = ms / fullOneThread;
 }
 
 // SDL's own software renderer drawing the same screen into a surface of the same size: the 200

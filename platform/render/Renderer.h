@@ -13,9 +13,10 @@
 // A draw first lists what it would paint (each image, run of glyphs and clip with everything
 // its pixels depend on: placement, colour, texture and its version, the text's layout); when the
 // list equals the last one the last picture is still right and nothing is painted. A label's run
-// of glyphs is made once per layout and colour and kept while a frame still draws it. When it paints, it paints in bands of
-// rows, several bands at once on the process's PaintWorkers, and unrotated sprites and panels are blends of pictures composed once and kept in the
-// renderer's DrawCache (its memory bound is there), with the pixels a draw from nothing gives.
+// of glyphs is made once per layout and colour and kept while a frame still draws it. When it
+// paints, it paints in bands of rows, several bands at once on the process's PaintWorkers, and
+// unrotated sprites and panels are blends of pictures composed once and kept in the renderer's
+// DrawCache (its memory bound is there), with the pixels a draw from nothing gives.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
