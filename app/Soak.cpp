@@ -367,6 +367,7 @@ bool SoakMatch::setUp(std::string& why) {
         Peer p;
         p.name = kNames[i];
         AppOptions ao;
+        // A replayed seed can show every peer's log, each line under the peer's name.
         ao.consoleLogLevel = std::getenv("QB_SOAK_LOG") ? "info" : "off";
         p.app = &sim_.addApp(p.name, ao);
         p.app->captureLog();
