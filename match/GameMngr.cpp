@@ -415,14 +415,29 @@ qb::Routine GameMngr::GenerateNewRandomNum(double delay) {
 qb::Routine GameMngr::numberWait() {
     co_await qb::waitSeconds(10);
     if (!allowReceiveGeneratedNum) co_return;
+    // The role came here while this client waited: nobody else draws this round, and a number
+    // rolled here alone would leave every other player on a draw of its own.
+    if (IsMasterClient()) {
+        drawAsNewMaster();
+        co_return;
+    }
     if (auto self = localPlayer()) send("CallMsgAfterTimeout_ReceiveGeneratedNumber", MatchTarget::MasterClient, *self, true);
     co_await qb::waitSeconds(15);
     // A match that ended meanwhile draws nothing more: a roll now would cut the end short.
     if (!allowReceiveGeneratedNum || over()) co_return;
+    if (IsMasterClient()) {
+        drawAsNewMaster();
+        co_return;
+    }
     int n = GetGeneratedNum();
     app().log().info("no number came from the master in 25 s: this client draws {} itself", n);
     ranGeneratedNumberMsgCached = GeneratedRandNumMsg(n, poolHolds(n));
     StartRotateRobotHead(*ranGeneratedNumberMsgCached);
+}
+
+void GameMngr::drawAsNewMaster() {
+    app().log().info("the master role came to this client while it waited for a number: it draws as the master");
+    GenerateNewRandomNum();
 }
 
 void GameMngr::StartRotateRobotHead(const GeneratedRandNumMsg& draw) {
@@ -707,8 +722,11 @@ void GameMngr::takeNumber(const GeneratedRandNumMsg& draw) {
 
 void GameMngr::CallMsgAfterTimeout_ReceiveGeneratedNumber(const MatchPlayer& asking, const MatchPlayer& sender) {
     if (!askedBySender("CallMsgAfterTimeout_ReceiveGeneratedNumber", asking, sender)) return;
-    if (!ranGeneratedNumberMsgCached) return;
-    send("ReceiveGeneratedNumber", MatchTarget::Player, qb::json::writeIndented(*ranGeneratedNumberMsgCached), false, sender);
+    // The draw this client rolled, not its cache: a client's draw start caches a number of its
+    // own that it rolls only if no master's number comes. Made master while it waits, it would
+    // hand the asker a number that nobody plays.
+    if (!lastRolled_) return;
+    send("ReceiveGeneratedNumber", MatchTarget::Player, qb::json::writeIndented(*lastRolled_), false, sender);
 }
 
 void GameMngr::ReceiveQuestionId(const std::string& data, const MatchPlayer& sender) {

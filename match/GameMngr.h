@@ -159,6 +159,7 @@ private:
     qb::Routine rulesAndSetUp();
     void poolRequest();
     qb::Routine numberWait();
+    void drawAsNewMaster();
     qb::Routine findWindow();
     qb::Routine fakeWindow();
     qb::Routine questionWait();

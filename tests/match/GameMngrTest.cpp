@@ -288,7 +288,7 @@ TEST_F(Loop, RequestsAreAnsweredToTheirSenderFromWhatTheClientHolds) {
     rpc("CallMsgAfterTimeout_ReceiveGeneratedNumber", 2, room.player(2));
     rpc("CallMsgAfterTimeout_ReceiveQuestionId", 2, room.player(2));
     EXPECT_TRUE(room.sent.empty());
-    s.game->ranGeneratedNumberMsgCached = GeneratedRandNumMsg(12, false);
+    app.callInto([&] { s.game->StartRotateRobotHead(GeneratedRandNumMsg(12, false)); });  // the draw it rolled
     s.game->questSelectedDetailsCached = std::make_shared<QuestionRecvFormat>();
     s.game->initRanNumsListCreator = true;
     s.game->ranNumbers = kPool;

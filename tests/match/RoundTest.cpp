@@ -253,6 +253,54 @@ TEST_F(Round, AMastersOwnDrawThatComesBackFromTheNextMasterIsDropped) {
     EXPECT_EQ(seen, expected);
 }
 
+// The master goes to the background while this client waits for its number of round 2, and the
+// role comes here: at its next step of the wait (the ask at 10 s, the local draw at 25 s) it draws
+// as the master, for everybody and with the round, instead of asking itself or rolling a number
+// nobody else plays. Asked meanwhile, it answers with the draw it rolled last, not with the
+// number its own draw start put by.
+struct RoleDuringTheNumberWait : Round, ::testing::WithParamInterface<double> {};
+
+TEST_P(RoleDuringTheNumberWait, TheNewMasterDrawsForEverybodyAndAnswersWithWhatItRolled) {
+    const double roleAfter = GetParam();  // seconds into the wait
+    room.localActor = 2;
+    start();
+    runTo(5);
+    rpc("ReceiveGeneratedNumbersList", 1, GameMngr::PoolToJson(kPool));
+    runTo(10.6);
+    const GeneratedRandNumMsg first{4, false, 1};  // set aside: a short window, then the next draw start
+    rpc("ReceiveGeneratedNumber", 1, text(first));
+    const int before = bus->draws;
+    for (int i = 0; i < 1000 && bus->draws == before; ++i) app.step(0.02);
+    ASSERT_EQ(bus->draws, before + 1);
+    const double waitFrom = now();
+    room.sent.clear();
+    runTo(waitFrom + roleAfter);
+    room.masterActor = 2;
+    rpc("CallMsgAfterTimeout_ReceiveGeneratedNumber", 3, room.player(3));
+    const bool asked = roleAfter > 10;
+    const double drawAt = waitFrom + (asked ? 25 : 10);
+    runTo(drawAt + 0.1);
+    rpc("CallMsgAfterTimeout_ReceiveGeneratedNumber", 3, room.player(3));
+
+    auto at = [](double t) { return static_cast<double>(static_cast<long long>(t * 10 + 0.5)) / 10; };
+    std::vector<SendRow> expected;
+    if (asked) expected.push_back({at(waitFrom + 10), "CallMsgAfterTimeout_ReceiveGeneratedNumber", Master, 0, true, "player 2"});
+    expected.push_back({at(waitFrom + roleAfter), "ReceiveGeneratedNumber", Player, 3, false, ""});
+    expected.push_back({at(drawAt), "ReceiveGeneratedNumber", Others, 0, true, ""});
+    expected.push_back({at(drawAt + 0.1), "ReceiveGeneratedNumber", Player, 3, false, ""});
+    ASSERT_EQ(sends(), expected);
+    auto arg = [&](std::size_t i) { return std::get<std::string>(room.sent[i].arg); };
+    const std::size_t k = asked ? 1 : 0;
+    EXPECT_EQ(arg(k), text(first));
+    const auto mine = qb::json::read<GeneratedRandNumMsg>(arg(k + 1)).value;
+    EXPECT_EQ(mine.round, 2);
+    EXPECT_EQ(s.game->curRanNumber, mine.ranNum);
+    EXPECT_EQ(arg(k + 2), arg(k + 1));
+    EXPECT_EQ(log->count("this client draws"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Round, RoleDuringTheNumberWait, ::testing::Values(2.0, 12.0));
+
 // Round 1: the master's selector comes while this client's first find window is still open.
 // It is dropped, the window runs its 6 s, and the client asks 2 s after its ask step.
 TEST_F(Round, ASelectorDuringTheFirstFindWindowIsDroppedAndAskedFor) {

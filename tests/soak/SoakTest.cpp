@@ -79,7 +79,14 @@ TEST(Soak, APlantedFaultIsCaughtAndItsSeedReplaysIt) {
 //  - a new master a round behind answered with its own last draw, older than the one the master
 //    before it had rolled, which that one rolled again;
 //  - a client's own draw, of a number a master had drawn earlier, was taken for that draw (the
-//    soak now notes which rolls a peer drew itself).
+//    soak now notes which rolls a peer drew itself);
+//  - the role moved while the master was unfocused to a player waiting for its number, which
+//    answered a request with the number its own draw start had put by, never rolled by anyone,
+//    and then rolled one of its own that it told nobody;
+//  - a question shown just before the game over ran out its time and then its interstitial,
+//    still running when the soak counted routines 30 s after the report (the soak now waits 60);
+//  - a master drew and left in the same frame, before the soak noted its draw, so the draw that
+//    every peer played was missing from the masters' history.
 class SeedThatFoundAFault : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(SeedThatFoundAFault, Passes) {
@@ -97,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Soak, SeedThatFoundAFault,
                                            6389378623318638229ull, 2394859992919720131ull, 10307413207671831467ull,
                                            14315882575126838721ull, 10598519079423501553ull, 3939438582419675541ull,
                                            2759428329241003511ull, 10654414624755739871ull, 7282390586652676525ull,
-                                           5168910180715872579ull));
+                                           5168910180715872579ull, 3570096187418299949ull));
 
 }  // namespace
 }  // namespace qb
