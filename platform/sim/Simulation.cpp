@@ -229,26 +229,37 @@ void Simulation::step(double dt) {
             fn(dt);
         }
     std::erase_if(preSteps_, [](const auto& p) { return !p.second; });
-    // Side by side only where the frames are worth the threads: each thread beside this one
-    // gets at least sideBySideFrom() seconds of frames, as their last steps took. The result is
-    // the same either way, so the choice may follow the machine.
+    // Side by side while the threads pay: on a machine whose cores are busy with other work, a
+    // thread that is not running holds up the whole step. The result is the same either way, so
+    // the choice may follow the machine.
     std::size_t helpers = 0;
     if (cores_ > 1 && apps_.size() > 1) {
         helpers = std::min<std::size_t>(cores_ - 1, apps_.size() - 1);
-        if (sideBySideFrom_ > 0) helpers = std::min(helpers, static_cast<std::size_t>(frameSeconds_ / sideBySideFrom_));
+        if (adaptive_ && serialFor_ > 0) {
+            --serialFor_;
+            helpers = 0;
+        }
         for (auto* o : orders_)
             if (!o->sideBySide()) helpers = 0;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    if (helpers > 0) {
-        stepSideBySide(dt, helpers);
-    } else {
+    if (helpers == 0) {
         // Apps removed while stepping (a peer that quits) are skipped safely by index.
         for (std::size_t i = 0; i < apps_.size(); ++i) apps_[i]->step(dt);
+        return;
     }
-    // The frames' own time, summed over the threads when side by side.
-    double spent = helpers > 0 ? laneSeconds_ : std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    frameSeconds_ += (spent - frameSeconds_) / 16;
+    stepSideBySide(dt, helpers);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (adaptive_ && wall > 0) {
+        // The frames' time summed over the threads, against the step's: below 1 over the last
+        // steps, one thread would have been faster, and goes on alone for a while before the
+        // threads are tried again.
+        gain_ += (laneSeconds_ / wall - gain_) / 16;
+        if (gain_ < 1) {
+            serialFor_ = 500;
+            gain_ = 2;
+        }
+    }
 }
 
 void Simulation::stepSideBySide(double dt, std::size_t helpers) {

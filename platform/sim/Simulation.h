@@ -13,7 +13,6 @@
 //
 // Errors: an exception out of a frame is thrown again by step() once every frame has ended (the
 // first App's when several threw).
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -73,10 +72,9 @@ public:
     static unsigned machineCores();
     void addFrameOrder(FrameOrder& order);
     void removeFrameOrder(FrameOrder& order);
-    // A step runs its frames side by side when its last steps' frames took at least this many
-    // seconds per thread beside the stepping one (default 100 us; 0: whenever cores allow).
-    void setSideBySideFrom(double seconds) { sideBySideFrom_ = std::max(0.0, seconds); }
-    double sideBySideFrom() const { return sideBySideFrom_; }
+    // On (the default): steps go back to one thread for a while when side by side did not pay
+    // over the last steps. Off: side by side whenever the cores allow.
+    void setAdaptive(bool on) { adaptive_ = on; }
     // Steps whose frames ran side by side (for tests and benchmarks).
     std::uint64_t sideBySideSteps() const { return sideBySideSteps_; }
 
@@ -100,9 +98,10 @@ private:
     bool inFrames_ = false;  // frames run side by side now
     std::vector<App*> leaving_;  // removed during those frames
     std::uint64_t sideBySideSteps_ = 0;
-    double sideBySideFrom_ = 100e-6;
-    double frameSeconds_ = 0;  // the frames' time of a step, averaged over the last steps
-    double laneSeconds_ = 0;
+    bool adaptive_ = true;
+    double laneSeconds_ = 0;  // the frames' time of the last step, summed over the threads
+    double gain_ = 2;         // the frames' time over the step's wall time, side by side, averaged
+    int serialFor_ = 0;       // steps to run on one thread before trying the threads again
     Random random_;
     std::string folder_;
     std::vector<std::unique_ptr<App>> apps_;

@@ -1,11 +1,13 @@
 #include "platform/realtime/wire/LoopbackNetwork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <queue>
 #include <random>
 #include <unordered_map>
@@ -72,9 +74,9 @@ struct Op {
 };
 
 struct Lane {
-    std::vector<Op> ops;
-    bool done = false;
-    bool live = false;  // in turn: its calls go to the network at once
+    std::vector<Op> ops;        // touched by the lane's thread only, until it is done
+    std::atomic<bool> done{false};
+    bool live = false;          // in turn: its calls go to the network at once (its thread's)
 };
 
 // The answer a poll gives from a client side (null: the connection is gone), after the pump.
@@ -122,8 +124,9 @@ struct TransitLater {
 struct LoopbackNetwork::Hub {
     explicit Hub(std::uint64_t seed) : rng(seed) {}
 
-    // Every call from outside holds it: the Apps' frames may run on several threads.
-    std::mutex mutex;
+    // Every call from outside holds it, shared where it only reads: the Apps' frames may run on
+    // several threads. A lane that keeps its calls takes it only to look at its link once.
+    std::shared_mutex mutex;
     double now = 0;
     std::mt19937_64 rng;
     LoopbackFaults faults;
@@ -359,11 +362,14 @@ struct LoopbackNetwork::Hub {
     // made in this frame, and every call on the network as a whole take the lane's turn: the
     // lanes before it end and are applied, and from then on its calls go to the network at once.
 
-    bool deferring = false;
+    // Set on one thread between the rounds' frames; read by the lanes' threads during them.
+    std::atomic<bool> deferring{false};
     std::uint64_t round = 0;
-    std::vector<Lane> lanes;
+    std::unique_ptr<Lane[]> lanes;
+    std::size_t laneCount = 0, laneRoom = 0;
     std::size_t applied = 0;  // lanes before this one are applied (the last of them may be live)
-    std::condition_variable laneDone;
+    std::condition_variable_any laneDone;
+    std::atomic<int> waiting{0};  // lanes waiting for their turn
     std::uint64_t mismatches = 0;
 
     // The lane this thread runs for this hub, while frames run side by side.
@@ -387,7 +393,7 @@ struct LoopbackNetwork::Hub {
     }
 
     void applyLanes(std::size_t upTo) {
-        for (; applied < upTo && applied < lanes.size(); ++applied) {
+        for (; applied < upTo && applied < laneCount; ++applied) {
             for (Op& op : lanes[applied].ops) apply(op);
             lanes[applied].ops.clear();
         }
@@ -395,14 +401,16 @@ struct LoopbackNetwork::Hub {
 
     // Waits until every lane before this one has ended, applies them and this lane's own calls;
     // the lane is live from then on.
-    void takeTurn(std::unique_lock<std::mutex>& lock, std::size_t index) {
+    void takeTurn(std::unique_lock<std::shared_mutex>& lock, std::size_t index) {
         Lane& lane = lanes[index];
         if (lane.live) return;
+        waiting.fetch_add(1);
         laneDone.wait(lock, [&] {
             for (std::size_t k = applied; k < index; ++k)
-                if (!lanes[k].done) return false;
+                if (!lanes[k].done.load()) return false;
             return true;
         });
+        waiting.fetch_sub(1);
         applyLanes(index);
         for (Op& op : lane.ops) apply(op);
         lane.ops.clear();
@@ -410,14 +418,16 @@ struct LoopbackNetwork::Hub {
         lane.live = true;
     }
 
-    // Null when the caller's calls go to the network at once; else the lane they are kept in.
-    Lane* deferredLane(std::unique_lock<std::mutex>& lock, bool needsTurn) {
+    // A call on the network as a whole from a lane takes the lane's turn first.
+    void turnForCaller(std::unique_lock<std::shared_mutex>& lock) {
         std::size_t index = 0;
-        Lane* lane = laneOfCaller(&index);
-        if (!lane || lane->live) return nullptr;
-        if (!needsTurn) return lane;
-        takeTurn(lock, index);
-        return nullptr;
+        if (Lane* lane = laneOfCaller(&index); lane && !lane->live) takeTurn(lock, index);
+    }
+
+    // The lane that keeps the caller's calls; null when they go to the network at once.
+    Lane* keepingLane(std::size_t* index = nullptr) {
+        Lane* lane = laneOfCaller(index);
+        return lane && !lane->live ? lane : nullptr;
     }
 
     void ensureView(LinkState& s) {
@@ -441,9 +451,9 @@ thread_local std::vector<LaneTag> tlsLanes;
 }  // namespace
 
 Lane* LoopbackNetwork::Hub::laneOfCaller(std::size_t* index) {
-    if (!deferring) return nullptr;
+    if (!deferring.load(std::memory_order_acquire)) return nullptr;
     for (const LaneTag& t : tlsLanes)
-        if (t.hub == this && t.lane < lanes.size()) {
+        if (t.hub == this && t.lane < laneCount) {
             if (index) *index = t.lane;
             return &lanes[t.lane];
         }
@@ -452,7 +462,8 @@ Lane* LoopbackNetwork::Hub::laneOfCaller(std::size_t* index) {
 
 namespace {
 
-using Lock = std::unique_lock<std::mutex>;
+using Lock = std::unique_lock<std::shared_mutex>;
+using ReadLock = std::shared_lock<std::shared_mutex>;
 
 class LoopbackClientLink final : public ClientLink {
 public:
@@ -462,11 +473,11 @@ public:
     ~LoopbackClientLink() override {
         auto hub = hub_.lock();
         if (!hub) return;
-        Lock lock(hub->mutex);
-        if (Lane* lane = hub->deferredLane(lock, false)) {
+        if (Lane* lane = hub->keepingLane()) {
             lane->ops.push_back({Op::Kind::Drop, s_, {}, {}, s_->closing, s_->reported, {}});
             return;
         }
+        Lock lock(hub->mutex);
         hub->dropNow(s_->id, s_->closing);
     }
 
@@ -474,11 +485,11 @@ public:
         auto hub = hub_.lock();
         if (!hub || s_->closing) return;
         auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
-        Lock lock(hub->mutex);
-        if (Lane* lane = hub->deferredLane(lock, false)) {
+        if (Lane* lane = hub->keepingLane()) {
             lane->ops.push_back({Op::Kind::Send, s_, {}, std::move(data), false, false, {}});
             return;
         }
+        Lock lock(hub->mutex);
         hub->sendNow(s_->id, std::move(data));
     }
 
@@ -489,16 +500,26 @@ public:
             s_->reported = true;
             return LinkEvent{LinkEvent::Kind::Closed, {}, CloseReason::RemoteClose};
         }
-        Lock lock(hub->mutex);
-        // A link made in this frame hears its handshake now or later as the wire's draws decide.
-        if (Lane* lane = hub->deferredLane(lock, s_->connectedInRound == hub->round)) {
-            hub->ensureView(*s_);
+        std::size_t index = 0;
+        if (Lane* lane = hub->keepingLane(&index)) {
+            if (s_->connectedInRound == hub->round) {
+                // A link made in this frame hears its handshake now or later as the wire's draws
+                // decide: the lane takes its turn.
+                Lock lock(hub->mutex);
+                hub->takeTurn(lock, index);
+                return hub->pollNow(s_->id, s_->closing, s_->reported);
+            }
+            if (s_->viewRound != hub->round) {
+                ReadLock lock(hub->mutex);
+                hub->ensureView(*s_);
+            }
             lane->ops.push_back({Op::Kind::Poll, s_, {}, {}, s_->closing, s_->reported, {}});
             bool scan = false;
             Op& op = lane->ops.back();
             op.answered = take(s_->viewExists ? &s_->view : nullptr, s_->closing, s_->reported, scan);
             return op.answered;
         }
+        Lock lock(hub->mutex);
         return hub->pollNow(s_->id, s_->closing, s_->reported);
     }
 
@@ -508,16 +529,19 @@ public:
         auto hub = hub_.lock();
         if (!hub || s_->closing) return;
         s_->closing = true;
-        Lock lock(hub->mutex);
-        if (Lane* lane = hub->deferredLane(lock, false)) {
+        if (Lane* lane = hub->keepingLane()) {
             if (s_->connectedInRound != hub->round) {
-                hub->ensureView(*s_);
+                if (s_->viewRound != hub->round) {
+                    ReadLock lock(hub->mutex);
+                    hub->ensureView(*s_);
+                }
                 s_->view.open = false;
                 s_->view.inbox.clear();
             }
             lane->ops.push_back({Op::Kind::Close, s_, {}, {}, true, s_->reported, {}});
             return;
         }
+        Lock lock(hub->mutex);
         hub->closeNow(s_->id);
     }
 
@@ -532,7 +556,7 @@ public:
 
     void send(PeerId peer, std::vector<std::uint8_t> packet) override {
         Lock lock(hub_.mutex);
-        hub_.deferredLane(lock, true);
+        hub_.turnForCaller(lock);
         auto it = hub_.conns.find(peer);
         if (it == hub_.conns.end() || !it->second.serverOpen) return;
         hub_.transmit(it->second, false, ItemKind::Data, std::make_shared<std::vector<std::uint8_t>>(std::move(packet)));
@@ -540,7 +564,7 @@ public:
 
     void sendShared(const std::vector<PeerId>& peers, const std::vector<std::uint8_t>& packet) override {
         Lock lock(hub_.mutex);
-        hub_.deferredLane(lock, true);
+        hub_.turnForCaller(lock);
         auto shared = std::make_shared<std::vector<std::uint8_t>>(packet);
         for (PeerId peer : peers) {
             auto it = hub_.conns.find(peer);
@@ -550,7 +574,7 @@ public:
 
     void close(PeerId peer) override {
         Lock lock(hub_.mutex);
-        hub_.deferredLane(lock, true);
+        hub_.turnForCaller(lock);
         auto it = hub_.conns.find(peer);
         if (it == hub_.conns.end() || !it->second.serverOpen) return;
         Conn& c = it->second;
@@ -562,7 +586,7 @@ public:
 
     std::optional<ServerEvent> poll(int) override {
         Lock lock(hub_.mutex);
-        hub_.deferredLane(lock, true);
+        hub_.turnForCaller(lock);
         hub_.pump();
         if (hub_.serverInbox.empty()) return std::nullopt;
         ServerEvent ev = std::move(hub_.serverInbox.front());
@@ -584,23 +608,23 @@ LoopbackNetwork::~LoopbackNetwork() = default;
 
 void LoopbackNetwork::setFaults(const LoopbackFaults& faults) {
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     hub_->faults = faults;
 }
 
 void LoopbackNetwork::setFaults(std::string_view label, const LoopbackFaults& faults) {
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     hub_->labelFaults[std::string(label)] = faults;
 }
 
 std::unique_ptr<ClientLink> LoopbackNetwork::connect(std::string label) {
     auto state = std::make_shared<LinkState>();
-    Lock lock(hub_->mutex);
-    if (Lane* lane = hub_->deferredLane(lock, false)) {
+    if (Lane* lane = hub_->keepingLane()) {
         state->connectedInRound = hub_->round;
         lane->ops.push_back({Op::Kind::Connect, state, std::move(label), {}, false, false, {}});
     } else {
+        Lock lock(hub_->mutex);
         state->id = hub_->connectNow(std::move(label));
     }
     return std::make_unique<LoopbackClientLink>(hub_, std::move(state));
@@ -614,19 +638,19 @@ ServerLink& LoopbackNetwork::server() {
 
 void LoopbackNetwork::advance(double dt) {
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     if (dt > 0) hub_->now += dt;
     hub_->pump();
 }
 
 double LoopbackNetwork::now() const {
-    Lock lock(hub_->mutex);
+    ReadLock lock(hub_->mutex);
     return hub_->now;
 }
 
 void LoopbackNetwork::cutOff(std::string_view label) {
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     for (auto& [id, c] : hub_->conns)
         if (c.label == label && !c.silent) {
             c.silent = true;
@@ -638,14 +662,14 @@ void LoopbackNetwork::cutOff(std::string_view label) {
 void LoopbackNetwork::outage(std::string_view label, double seconds) {
     if (!(seconds > 0)) return;
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     double& until = hub_->outageUntil[std::string(label)];
     until = std::max(until, hub_->now + seconds);
 }
 
 std::size_t LoopbackNetwork::openConnections() const {
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     std::size_t n = 0;
     for (auto& [id, c] : hub_->conns) n += c.serverOpen ? 1 : 0;
     return n;
@@ -653,39 +677,52 @@ std::size_t LoopbackNetwork::openConnections() const {
 
 LoopbackStats LoopbackNetwork::stats() const {
     Lock lock(hub_->mutex);
-    hub_->deferredLane(lock, true);
+    hub_->turnForCaller(lock);
     return hub_->stats;
 }
 
 void LoopbackNetwork::beginFrames(std::size_t lanes) {
     Lock lock(hub_->mutex);
-    if (hub_->deferring) return;
-    hub_->deferring = true;
+    if (hub_->deferring.load()) return;
     ++hub_->round;
-    hub_->lanes.assign(lanes, Lane{});
+    if (lanes > hub_->laneRoom) {
+        hub_->lanes = std::make_unique<Lane[]>(lanes);
+        hub_->laneRoom = lanes;
+    }
+    for (std::size_t i = 0; i < lanes; ++i) {
+        hub_->lanes[i].ops.clear();
+        hub_->lanes[i].done.store(false);
+        hub_->lanes[i].live = false;
+    }
+    hub_->laneCount = lanes;
     hub_->applied = 0;
+    hub_->deferring.store(true, std::memory_order_release);
 }
 
 void LoopbackNetwork::enterLane(std::size_t lane) { tlsLanes.push_back({hub_.get(), lane}); }
 
 void LoopbackNetwork::leaveLane(std::size_t lane) {
     std::erase_if(tlsLanes, [&](const LaneTag& t) { return t.hub == hub_.get() && t.lane == lane; });
-    Lock lock(hub_->mutex);
-    if (lane < hub_->lanes.size()) hub_->lanes[lane].done = true;
-    hub_->laneDone.notify_all();
+    if (lane >= hub_->laneCount) return;
+    hub_->lanes[lane].done.store(true);
+    // The lock only when a lane waits: it then sleeps in the wait, or sees this lane done.
+    if (hub_->waiting.load() > 0) {
+        Lock lock(hub_->mutex);
+        hub_->laneDone.notify_all();
+    }
 }
 
 void LoopbackNetwork::endFrames() {
     Lock lock(hub_->mutex);
-    if (!hub_->deferring) return;
-    hub_->applyLanes(hub_->lanes.size());
-    hub_->lanes.clear();
+    if (!hub_->deferring.load()) return;
+    hub_->applyLanes(hub_->laneCount);
+    hub_->laneCount = 0;
     hub_->applied = 0;
-    hub_->deferring = false;
+    hub_->deferring.store(false, std::memory_order_release);
 }
 
 std::uint64_t LoopbackNetwork::orderMismatches() const {
-    Lock lock(hub_->mutex);
+    ReadLock lock(hub_->mutex);
     return hub_->mismatches;
 }
 
