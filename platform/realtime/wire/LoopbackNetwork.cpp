@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -241,6 +242,10 @@ struct LoopbackNetwork::Hub {
     }
 
     void deliver(Conn& c, bool toServer, Item item) {
+        // FNV-1a over what arrives where and when, in its order.
+        const std::uint64_t fields[] = {c.id, toServer ? 1u : 0u, item.seq, static_cast<std::uint64_t>(item.kind),
+                                        static_cast<std::uint64_t>(std::llround(now * 1e6))};
+        for (std::uint64_t f : fields) stats.trail = (stats.trail ^ f) * 0x100000001B3ull;
         if (toServer) {
             if (c.serverGone) return;
             switch (item.kind) {

@@ -34,6 +34,9 @@ struct LoopbackStats {
     std::uint64_t duplicated = 0;
     std::uint64_t duplicatesDropped = 0;  // copies the receivers threw away
     std::uint64_t cutDropped = 0;         // transmissions swallowed by a cut
+    // A hash of every delivery (which connection, which way, which packet, when) in its order:
+    // two runs that deliver the same are equal here.
+    std::uint64_t trail = 0xCBF29CE484222325ull;
 };
 
 class LoopbackNetwork {

@@ -107,7 +107,8 @@ std::vector<std::string> play(const LoopbackFaults& faults, bool sideBySide) {
     for (int k = 0; k < 100; ++k) w.serve(&trace);
     const LoopbackStats s = w.net.stats();
     trace.push_back("stats " + std::to_string(s.packets) + " " + std::to_string(s.bytes) + " " + std::to_string(s.lost) + " " +
-                 std::to_string(s.duplicated) + " " + std::to_string(s.duplicatesDropped) + " " + std::to_string(s.cutDropped));
+                 std::to_string(s.duplicated) + " " + std::to_string(s.duplicatesDropped) + " " + std::to_string(s.cutDropped) + " " +
+                    std::to_string(s.trail));
     trace.push_back("open " + std::to_string(w.net.openConnections()) + " mismatches " + std::to_string(w.net.orderMismatches()));
     return trace;
 }

@@ -76,7 +76,7 @@ std::vector<std::string> playMatch(const Case& c, unsigned cores, std::uint64_t*
     for (const auto& l : m.services.serverLog().lines()) out.push_back("server: " + l.text);
     const auto st = m.services.network().stats();
     out.push_back("wire " + std::to_string(st.packets) + " " + std::to_string(st.bytes) + " " + std::to_string(st.lost) + " " +
-                  std::to_string(st.duplicatesDropped) + " mismatches " + std::to_string(m.services.network().orderMismatches()));
+                  std::to_string(st.duplicatesDropped) + " trail " + std::to_string(st.trail) + " mismatches " + std::to_string(m.services.network().orderMismatches()));
     if (sideBySideSteps) *sideBySideSteps = m.sim.sideBySideSteps();
     return out;
 }
