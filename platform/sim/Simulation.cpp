@@ -229,37 +229,33 @@ void Simulation::step(double dt) {
             fn(dt);
         }
     std::erase_if(preSteps_, [](const auto& p) { return !p.second; });
-    // Side by side while the threads pay: on a machine whose cores are busy with other work, a
-    // thread that is not running holds up the whole step. The result is the same either way, so
-    // the choice may follow the machine.
+    // Side by side while the threads pay. On a machine whose cores are busy with other work a
+    // thread that is not running holds up the whole step, so the two ways are timed in turns:
+    // kTrial steps each, then the faster for kRun steps. The result is the same either way.
     std::size_t helpers = 0;
     if (cores_ > 1 && apps_.size() > 1) {
         helpers = std::min<std::size_t>(cores_ - 1, apps_.size() - 1);
-        if (adaptive_ && serialFor_ > 0) {
-            --serialFor_;
-            helpers = 0;
-        }
         for (auto* o : orders_)
             if (!o->sideBySide()) helpers = 0;
+    }
+    const bool timed = adaptive_ && helpers > 0;
+    if (timed) {
+        const bool alone = trial_.step < kTrial ? true : trial_.step < 2 * kTrial ? false : !trial_.sideBySideWins;
+        if (alone) helpers = 0;
     }
     const auto t0 = std::chrono::steady_clock::now();
     if (helpers == 0) {
         // Apps removed while stepping (a peer that quits) are skipped safely by index.
         for (std::size_t i = 0; i < apps_.size(); ++i) apps_[i]->step(dt);
-        return;
+    } else {
+        stepSideBySide(dt, helpers);
     }
-    stepSideBySide(dt, helpers);
+    if (!timed) return;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (adaptive_ && wall > 0) {
-        // The frames' time summed over the threads, against the step's: below 1 over the last
-        // steps, one thread would have been faster, and goes on alone for a while before the
-        // threads are tried again.
-        gain_ += (laneSeconds_ / wall - gain_) / 16;
-        if (gain_ < 1) {
-            serialFor_ = 500;
-            gain_ = 2;
-        }
-    }
+    if (trial_.step < kTrial) trial_.alone += wall;
+    else if (trial_.step < 2 * kTrial) trial_.together += wall;
+    if (++trial_.step == 2 * kTrial) trial_.sideBySideWins = trial_.together < trial_.alone;
+    if (trial_.step >= 2 * kTrial + kRun) trial_ = {};
 }
 
 void Simulation::stepSideBySide(double dt, std::size_t helpers) {
@@ -270,10 +266,8 @@ void Simulation::stepSideBySide(double dt, std::size_t helpers) {
     inFrames_ = true;
     ++sideBySideSteps_;
     std::exception_ptr error;
-    std::vector<double> spent(n, 0.0);
     try {
         pool_->run(n, helpers, [&](std::size_t i) {
-            const auto t0 = std::chrono::steady_clock::now();
             for (auto* o : orders) o->enterFrame(i);
             struct Leave {
                 const std::vector<FrameOrder*>& orders;
@@ -283,14 +277,11 @@ void Simulation::stepSideBySide(double dt, std::size_t helpers) {
                 }
             } leave{orders, i};
             apps_[i]->step(dt);
-            spent[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         });
     } catch (...) {
         error = std::current_exception();
     }
     inFrames_ = false;
-    laneSeconds_ = 0;
-    for (double t : spent) laneSeconds_ += t;
     for (auto* o : orders) o->endFrames();
     for (App* app : std::exchange(leaving_, {})) removeApp(*app);
     if (error) std::rethrow_exception(error);
