@@ -181,6 +181,7 @@ App& Simulation::addApp(const std::string& name, AppOptions options) {
 
 void Simulation::removeApp(App& app) {
     if (inFrames_) {
+        std::lock_guard lock(leavingMutex_);
         leaving_.push_back(&app);
         return;
     }

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<Pool> pool_;
     std::vector<FrameOrder*> orders_;
     bool inFrames_ = false;  // frames run side by side now
+    std::mutex leavingMutex_;
     std::vector<App*> leaving_;  // removed during those frames
     std::uint64_t sideBySideSteps_ = 0;
     bool adaptive_ = true;
