@@ -19,7 +19,7 @@ struct Seen {
     std::vector<std::thread::id> threadOf;  // by App
     std::vector<int> frames;
     std::vector<int> throwAt;               // App indexes whose next frame throws
-    std::vector<bool> removeOther;          // App indexes whose frame removes the last App
+    std::atomic<int> remover{-1};           // the App whose next frame removes the last App
 };
 
 class Probe : public qb::Component {
@@ -35,10 +35,8 @@ protected:
             seen->threadOf[index] = std::this_thread::get_id();
             ++seen->frames[index];
         }
-        if (index < seen->removeOther.size() && seen->removeOther[index]) {
-            seen->removeOther[index] = false;
-            sim->removeApp(*sim->apps().back());
-        }
+        int me = static_cast<int>(index);
+        if (seen->remover.compare_exchange_strong(me, -1)) sim->removeApp(*sim->apps().back());
         for (int i : seen->throwAt)
             if (static_cast<std::size_t>(i) == index) throw std::runtime_error("frame " + std::to_string(index));
     }
@@ -105,7 +103,7 @@ TEST(SideBySideStep, AFrameThatThrowsEndsTheStepAfterEveryFrame) {
 
 TEST(SideBySideStep, AnAppRemovedDuringTheFramesGoesAfterThem) {
     World w(4);
-    w.seen.removeOther = {false, true};
+    w.seen.remover = 1;
     w.sim.step(0.02);
     EXPECT_EQ(w.sim.apps().size(), 3u);
     EXPECT_EQ(w.seen.frames, (std::vector<int>{2, 2, 2, 2}));
