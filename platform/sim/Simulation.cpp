@@ -202,7 +202,7 @@ unsigned Simulation::coresFromEnvironment() {
 
 void Simulation::setCores(unsigned cores) {
     cores_ = cores == 0 ? machineCores() : std::min(cores, 256u);
-    if (pool_ && pool_->workers() + 1 != cores_) pool_.reset();
+    pool_.reset();
 }
 
 void Simulation::addFrameOrder(FrameOrder& order) { orders_.push_back(&order); }
@@ -230,37 +230,24 @@ void Simulation::step(double dt) {
             fn(dt);
         }
     std::erase_if(preSteps_, [](const auto& p) { return !p.second; });
-    // Side by side while the threads pay. On a machine whose cores are busy with other work a
-    // thread that is not running holds up the whole step, so the two ways are timed in turns:
-    // kTrial steps each, then the faster for kRun steps. The result is the same either way.
     std::size_t helpers = 0;
     if (cores_ > 1 && apps_.size() > 1) {
         helpers = std::min<std::size_t>(cores_ - 1, apps_.size() - 1);
         for (auto* o : orders_)
             if (!o->sideBySide()) helpers = 0;
     }
-    const bool timed = adaptive_ && helpers > 0;
-    if (timed) {
-        const bool alone = trial_.step < kTrial ? true : trial_.step < 2 * kTrial ? false : !trial_.sideBySideWins;
-        if (alone) helpers = 0;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    if (helpers == 0) {
-        // Apps removed while stepping (a peer that quits) are skipped safely by index.
-        for (std::size_t i = 0; i < apps_.size(); ++i) apps_[i]->step(dt);
-    } else {
+    if (helpers > 0) {
         stepSideBySide(dt, helpers);
+        return;
     }
-    if (!timed) return;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (trial_.step < kTrial) trial_.alone += wall;
-    else if (trial_.step < 2 * kTrial) trial_.together += wall;
-    if (++trial_.step == 2 * kTrial) trial_.sideBySideWins = trial_.together < trial_.alone;
-    if (trial_.step >= 2 * kTrial + kRun) trial_ = {};
+    // Apps removed while stepping (a peer that quits) are skipped safely by index.
+    for (std::size_t i = 0; i < apps_.size(); ++i) apps_[i]->step(dt);
 }
 
 void Simulation::stepSideBySide(double dt, std::size_t helpers) {
-    if (!pool_) pool_ = std::make_unique<Pool>(cores_ - 1);
+    // As many workers as take part: an idle worker still spins between the steps, which on a
+    // busy machine takes a core from one that works.
+    if (!pool_ || pool_->workers() != helpers) pool_ = std::make_unique<Pool>(static_cast<unsigned>(helpers));
     const std::size_t n = apps_.size();
     const auto orders = orders_;
     for (auto* o : orders) o->beginFrames(n);

@@ -73,9 +73,6 @@ public:
     static unsigned machineCores();
     void addFrameOrder(FrameOrder& order);
     void removeFrameOrder(FrameOrder& order);
-    // On (the default): now and then a few steps are timed each way, and the faster way runs
-    // the steps after them. Off: side by side whenever the cores allow.
-    void setAdaptive(bool on) { adaptive_ = on; }
     // Steps whose frames ran side by side (for tests and benchmarks).
     std::uint64_t sideBySideSteps() const { return sideBySideSteps_; }
 
@@ -100,13 +97,6 @@ private:
     std::mutex leavingMutex_;
     std::vector<App*> leaving_;  // removed during those frames
     std::uint64_t sideBySideSteps_ = 0;
-    bool adaptive_ = true;
-    static constexpr int kTrial = 32, kRun = 1024;
-    struct Trial {
-        int step = 0;
-        double alone = 0, together = 0;  // wall seconds of the trial steps each way
-        bool sideBySideWins = false;
-    } trial_;
     Random random_;
     std::string folder_;
     std::vector<std::unique_ptr<App>> apps_;

@@ -54,7 +54,6 @@ struct Order : qb::FrameOrder {
 struct World {
     explicit World(std::size_t apps) {
         sim.setCores(4);
-        sim.setAdaptive(false);
         sim.addFrameOrder(order);
         seen.threadOf.resize(apps);
         seen.frames.resize(apps);

@@ -25,7 +25,6 @@ struct Case {
 std::vector<std::string> playMatch(const Case& c, unsigned cores, std::uint64_t* sideBySideSteps) {
     MatchSim m(77);
     m.sim.setCores(cores);
-    m.sim.setAdaptive(false);  // side by side in every step, however little it pays here
     m.services.network().setFaults(c.faults);
     const char* names[] = {"Ana", "Bo", "Cy", "Di", "Ed", "Flo"};
     for (int i = 0; i < c.peers; ++i) m.add(names[i], {.roundLimit = 3, .questionTime = 6});
