@@ -207,7 +207,9 @@ private:
 class DemoRun {
 public:
     DemoRun(const DemoOptions& o, const Settings& settings, std::ostream& out, std::ostream& err)
-        : o_(o), settings_(settings), out_(out), err_(err), sim_(o.seed) {}
+        : o_(o), settings_(settings), out_(out), err_(err), sim_(o.seed) {
+        sim_.setCores(o.cores ? o.cores : Simulation::coresFromEnvironment());
+    }
 
     bool prepareOutput();
     bool startServices();

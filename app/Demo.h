@@ -25,6 +25,7 @@ struct DemoOptions {
     std::string language = "en";      // the local player's UI language after the download
     int screenWidth = 1080;           // the local player's screen, pixels
     int screenHeight = 1920;
+    unsigned cores = 0;  // threads for the players' frames; 0: QB_SIM_CORES, else every core
 };
 
 // 0 when the match ended with the end board on every peer; else a message on `err` and 1 (the

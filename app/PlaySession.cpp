@@ -62,6 +62,8 @@ bool PlaySession::start(std::string* error) {
         return false;
     }
     sim_ = std::make_unique<Simulation>(o_.seed ? o_.seed : std::random_device{}());
+    // The window's App is the first: its frames stay on this thread.
+    sim_->setCores(o_.cores ? o_.cores : Simulation::coresFromEnvironment());
     if (o_.server.empty()) useLoopbackServices(*sim_);
 
     AppOptions ao;

@@ -29,6 +29,7 @@ struct PlayOptions {
     int height = 0;
     std::uint64_t seed = 0;  // 0: unseeded
     int bots = 0;            // simulated players (embedded services only)
+    unsigned cores = 0;      // threads for the Apps' frames; 0: QB_SIM_CORES, else every core
 };
 
 class PlaySession {

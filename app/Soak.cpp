@@ -333,7 +333,9 @@ public:
     SoakMatch(const SoakOptions& o, const Settings& settings, std::uint64_t seed, const std::string& base,
               const std::filesystem::path& reportsDir)
         : o_(o), settings_(settings), seed_(seed), base_(base), reportsDir_(reportsDir), sim_(seed),
-          plan_(planMatch(seed, o.faults != "none")), chaos_(seed ^ 0x5DEECE66Dull) {}
+          plan_(planMatch(seed, o.faults != "none")), chaos_(seed ^ 0x5DEECE66Dull) {
+        sim_.setCores(o.cores ? o.cores : Simulation::coresFromEnvironment());
+    }
 
     // Empty when every check held; else the broken rules (a set-up failure among them).
     std::vector<std::string> run();

@@ -29,6 +29,7 @@ struct SoakOptions {
     // Test-only: "report-twice" makes the master post its report twice; "endless-routine" starts
     // a routine on each peer's end board that never ends.
     std::string plant;
+    unsigned cores = 0;  // threads for the players' frames; 0: QB_SIM_CORES, else every core
 };
 
 // 0 when every match held every check; 1 when one failed; 2 when the set-up failed.

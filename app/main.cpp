@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", common.dataDir, "persistent data folder (default: a fresh temporary one)");
     cli.add_option("--log-level", common.logLevel, "trace, debug, info, warn, error, critical or off");
 
+    const char* kCores = "threads for the simulated Apps' frames (default: QB_SIM_CORES, else every core; 1: one after another)";
     qb::DemoOptions demoOptions;
     auto* demo = cli.add_subcommand("demo", "play a whole match headless in accelerated simulated time");
     demo->add_option("--players", demoOptions.players, "simulated players beside the local one")
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     demo->add_option("--screen-height", demoOptions.screenHeight, "the local player's screen height, pixels")
         ->check(CLI::Range(64, 8192))
         ->capture_default_str();
+    demo->add_option("--cores", demoOptions.cores, kCores)->check(CLI::Range(1, 256));
 
     qb::SoakOptions soakOptions;
     auto* soak = cli.add_subcommand("soak", "play many seeded matches under injected faults and check each");
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
     soak->add_option("--match-seed", soakOptions.matchSeed, "replay the one match of this seed");
     soak->add_option("--faults", soakOptions.faults, "fault profile: standard or none")->capture_default_str();
     soak->add_option("--plant", soakOptions.plant, "test-only planted fault: report-twice or endless-routine");
+    soak->add_option("--cores", soakOptions.cores, kCores)->check(CLI::Range(1, 256));
 
     double playSeconds = 0;
     qb::PlayOptions playOptions;
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
     play->add_option("--bots", playOptions.bots, "simulated players who join the room after you")
         ->check(CLI::Range(0, 15))
         ->capture_default_str();
+    play->add_option("--cores", playOptions.cores, kCores)->check(CLI::Range(1, 256));
 
     std::string contentDir;
     auto* check = cli.add_subcommand("check-content", "list the questions of a content folder that have no correct answer");

@@ -23,7 +23,7 @@ spdlog::logger& quiet() {
 // for every input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    static std::shared_ptr<qb::AudioOutput> output = qb::AudioOutput::acquire(quiet());
+    static std::shared_ptr<qb::AudioOutput> output = qb::AudioOutput::acquire();
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // draw to the end board on every peer: wall time, and its ratio to the match's simulated
 // duration. Beside it the baseline: the same 100 peers in the same room, their match scenes
 // loaded but not started, stepped over the same simulated duration (the frame without a match).
+// The match runs once with the frames one after another and once side by side on every core;
+// the second reports its speed-up over the first (the same seed plays the same match).
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -32,7 +34,8 @@ struct Room {
     qb::LoopbackServices& services = qb::useLoopbackServices(sim);
     std::vector<Peer> peers;
 
-    Room() {
+    explicit Room(unsigned cores = 1) {
+        sim.setCores(cores);
         for (int i = 0; i < kPeers; ++i) {
             auto& app = sim.addApp("P" + std::to_string(i), qb::AppOptions{.consoleLogLevel = "off"});
             peers.push_back({&app, &app.service<qb::RoomClient>()});
@@ -86,11 +89,14 @@ struct Room {
 };
 
 double matchSeconds = 0;  // the simulated duration measured by the match, for the baseline
+double oneCoreWall = 0;   // the match's wall time with its frames one after another
 
+// range(0): the cores (1: one after another; 0: every core).
 void BM_Match100Peers(benchmark::State& state) {
+    const auto cores = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        Room room;
+        Room room(cores);
         for (auto& p : room.peers) matchtest::Load(*p.app);
         Room::require(room.sim.run(30, kDt, [&] { return room.masterDrew(); }), "first draw");
         const double from = room.sim.time();
@@ -105,6 +111,10 @@ void BM_Match100Peers(benchmark::State& state) {
         state.counters["wall_s"] = wall;
         state.counters["wall_per_sim"] = wall / matchSeconds;
         state.counters["rounds"] = matchtest::CurrentScene(*room.peers.front().app).game->curNumOfNewRanNumGenerations;
+        state.counters["cores"] = room.sim.cores();
+        state.counters["side_by_side_steps"] = static_cast<double>(room.sim.sideBySideSteps());
+        if (cores == 1) oneCoreWall = wall;
+        else if (oneCoreWall > 0) state.counters["speedup_vs_1_core"] = oneCoreWall / wall;
         rusage u{};
         getrusage(RUSAGE_SELF, &u);  // the process's peak over the run, shared out per App
         state.counters["peak_rss_mib_per_app"] = static_cast<double>(u.ru_maxrss) / 1024.0 / kPeers;
@@ -127,7 +137,7 @@ void BM_Idle100Peers(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Match100Peers)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Match100Peers)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle100Peers)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -25,12 +25,13 @@ double peakRssMiB() {
 }
 
 // Seconds of game time and of wall time of the match, read from the demo's last line.
-bool playDemo(int players, double& gameSeconds, double& wallSeconds) {
+bool playDemo(int players, unsigned cores, double& gameSeconds, double& wallSeconds) {
     std::string error;
     auto settings = qb::Settings::load(std::string(QB_SOURCE_DIR) + "/resources", "", "", &error);
     if (!settings) return false;
     qb::DemoOptions o;
     o.players = players - 1;
+    o.cores = cores;
     o.outDir = "/tmp/bench-sim-demo-" + std::to_string(players);
     std::ostringstream out, err;
     if (qb::RunDemo(o, *settings, out, err) != 0) return false;
@@ -59,11 +60,18 @@ double idleWallSeconds(int players, double seconds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// range(0): players; range(1): cores (1: one frame after another; 0: every core), beside the
+// same demo on one core in the same run.
 void BM_DemoMatch(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
+    const auto cores = static_cast<unsigned>(state.range(1));
     double game = 0, wall = 0;
     for (auto _ : state)
-        if (!playDemo(players, game, wall)) state.SkipWithError("the demo did not finish");
+        if (!playDemo(players, cores, game, wall)) state.SkipWithError("the demo did not finish");
+    if (cores != 1) {
+        double oneGame = 0, oneWall = 0;
+        if (playDemo(players, 1, oneGame, oneWall) && wall > 0) state.counters["speedup_vs_1_core"] = oneWall / wall;
+    }
     double idle = idleWallSeconds(players, game);
     state.counters["game_s"] = game;
     state.counters["wall_s_incl_setup"] = wall;
@@ -74,5 +82,5 @@ void BM_DemoMatch(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DemoMatch)->Arg(4)->Arg(10)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DemoMatch)->Args({4, 1})->Args({4, 0})->Args({10, 1})->Args({10, 0})->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_MAIN();

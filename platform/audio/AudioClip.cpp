@@ -25,7 +25,7 @@ std::shared_ptr<AudioClip> AudioClip::wrap(std::string name, Mix_Chunk* chunk, s
 }
 
 std::shared_ptr<AudioClip> AudioClip::load(const std::string& path, spdlog::logger& log) {
-    auto out = AudioOutput::acquire(log);
+    auto out = AudioOutput::acquire();
     if (!out) {
         log.error("Audio clip {} not loaded: no audio output", path);
         return nullptr;
@@ -45,7 +45,7 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::string& path, spdlog::logg
 
 std::shared_ptr<AudioClip> AudioClip::fromMemory(std::string name, const void* data, std::size_t size,
                                                  spdlog::logger& log) {
-    auto out = AudioOutput::acquire(log);
+    auto out = AudioOutput::acquire();
     if (!out) {
         log.error("Audio clip {} not loaded: no audio output", name);
         return nullptr;

@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/runtime/Log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,11 +28,22 @@ void AudioOutput::setDriver(std::string name) {
     gDriver = std::move(name);
 }
 
-std::shared_ptr<AudioOutput> AudioOutput::acquire(spdlog::logger& log) {
+// The output is the process's, opened by whichever App asks first: what the opening finds goes
+// to the process's own log ("audio"), so that no App's log depends on which App came first (a
+// simulation's Apps run their frames on several threads).
+spdlog::logger& AudioOutput::processLog() {
+    static const std::shared_ptr<spdlog::logger> log = [] {
+        const char* env = std::getenv("QUIZBINGO_LOG_LEVEL");
+        return makeAppLogger("audio", parseLogLevel(env ? env : "", spdlog::level::warn));
+    }();
+    return *log;
+}
+
+std::shared_ptr<AudioOutput> AudioOutput::acquire() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (auto out = gOutput.lock()) return out;
     std::shared_ptr<AudioOutput> out(new AudioOutput());
-    if (!out->open(log)) return nullptr;
+    if (!out->open(processLog())) return nullptr;
     gOutput = out;
     return out;
 }
@@ -46,11 +59,11 @@ bool AudioOutput::open(spdlog::logger& log) {
     for (const auto& name : tries) {
         SDL_SetHint(SDL_HINT_AUDIODRIVER, name.empty() ? nullptr : name.c_str());
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            log.warn("Audio driver {} could not start: {}", name.empty() ? "(default)" : name, SDL_GetError());
+            log.info("Audio driver {} could not start: {}", name.empty() ? "(default)" : name, SDL_GetError());
             continue;
         }
         if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-            log.warn("Audio output on {} could not open: {}", name.empty() ? "(default)" : name, Mix_GetError());
+            log.info("Audio output on {} could not open: {}", name.empty() ? "(default)" : name, Mix_GetError());
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             continue;
         }

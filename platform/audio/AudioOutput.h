@@ -8,7 +8,8 @@
 // (playing, position) never depends on the output: it follows the App's game clock.
 //
 // All calls are made on the threads that step Apps; a mutex keeps Apps on different threads
-// apart.
+// apart. What opening the output found (a driver that failed, the fallback) is logged in the
+// process's own log, never in the App that happened to ask first.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,10 @@ namespace qb {
 class AudioOutput {
 public:
     // The shared output, opened on first use; null when no driver at all could be opened
-    // (logged), in which case sources still keep their state but make no sound.
-    static std::shared_ptr<AudioOutput> acquire(spdlog::logger& log);
+    // (logged in processLog()), in which case sources still keep their state but make no sound.
+    static std::shared_ptr<AudioOutput> acquire();
+    // Where the opening of the output is logged: the process's, not an App's.
+    static spdlog::logger& processLog();
     // The driver to try first when $SDL_AUDIODRIVER is not set ("dummy" for headless runs).
     static void setDriver(std::string name);
 

@@ -22,7 +22,7 @@ AudioSource::~AudioSource() {
 std::int64_t AudioSource::now() const { return app().timeNs(); }
 
 AudioOutput* AudioSource::output() {
-    if (!output_) output_ = AudioOutput::acquire(app().log());
+    if (!output_) output_ = AudioOutput::acquire();
     return output_.get();
 }
 

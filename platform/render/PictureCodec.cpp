@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "platform/render/Rasterizer.h"
 
@@ -13,8 +14,12 @@ namespace qb {
 
 namespace {
 
-// SDL2_image's decoders are started on use; asking again is cheap and keeps no state of ours.
-void ensureImageLibrary() { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
+// SDL2_image's decoders are started once, before first use: its start-up keeps unguarded
+// flags, and pictures are decoded and encoded on several threads.
+void ensureImageLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
 
 // A write-only stream into a growing byte vector.
 struct VectorStream {

@@ -1,10 +1,21 @@
 #include "platform/sim/Simulation.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace qb {
 
@@ -18,11 +29,122 @@ std::string makeFolder() {
         if (std::filesystem::create_directories(p, ec)) return p.string();
     }
 }
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 }  // namespace
+
+// Threads that run the frames of one step: the caller takes the first App, the workers and the
+// caller then take the others in their order, one at a time. Taking them in order is what lets
+// a frame wait for the frames before it (FrameOrder) without ever waiting in a circle. Between
+// steps a worker spins a little before it sleeps, as the next step usually follows at once.
+class Simulation::Pool {
+public:
+    explicit Pool(unsigned workers) {
+        for (unsigned k = 0; k < workers; ++k) threads_.emplace_back([this, k] { work(k); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            // A new round with no helpers: every worker wakes to see the stop.
+            round_.store(((round_.load(std::memory_order_relaxed) >> 16) + 1) << 16, std::memory_order_release);
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    std::size_t workers() const { return threads_.size(); }
+
+    // Runs job(0 .. n-1) with up to `most` workers beside the caller; rethrows the exception of
+    // the lowest index that threw.
+    void run(std::size_t n, std::size_t most, const std::function<void(std::size_t)>& job) {
+        job_ = &job;
+        count_ = n;
+        errors_.assign(n, nullptr);
+        next_.store(1, std::memory_order_relaxed);
+        const std::uint64_t helpers = std::min<std::uint64_t>({threads_.size(), most, n > 0 ? n - 1 : 0});
+        busy_.store(helpers, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(mutex_);
+            // The round and how many workers take part in it, read by a worker in one load.
+            round_.store(((round_.load(std::memory_order_relaxed) >> 16) + 1) << 16 | helpers, std::memory_order_release);
+        }
+        wake_.notify_all();
+        if (n > 0) runOne(0);
+        drain();
+        for (int spin = 0; busy_.load(std::memory_order_acquire) != 0 && spin < kSpins; ++spin) relax();
+        if (busy_.load(std::memory_order_acquire) != 0) {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return busy_.load(std::memory_order_acquire) == 0; });
+        }
+        job_ = nullptr;
+        for (auto& e : errors_)
+            if (e) std::rethrow_exception(e);
+    }
+
+private:
+    void runOne(std::size_t i) {
+        try {
+            (*job_)(i);
+        } catch (...) {
+            errors_[i] = std::current_exception();
+        }
+    }
+    void drain() {
+        for (std::size_t i = next_.fetch_add(1, std::memory_order_acq_rel); i < count_;
+             i = next_.fetch_add(1, std::memory_order_acq_rel))
+            runOne(i);
+    }
+    void work(unsigned k) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::uint64_t r = round_.load(std::memory_order_acquire);
+            for (int spin = 0; r == seen && spin < kSpins; ++spin) {
+                relax();
+                r = round_.load(std::memory_order_acquire);
+            }
+            if (r == seen) {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || round_.load(std::memory_order_acquire) != seen; });
+                if (stop_) return;
+                r = round_.load(std::memory_order_acquire);
+            }
+            seen = r;
+            if (stop_.load(std::memory_order_acquire)) return;
+            if (k >= (r & 0xFFFF)) continue;
+            drain();
+            if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard lock(mutex_);
+                done_.notify_one();
+            }
+        }
+    }
+
+    // Spins before a wait sleeps: a few microseconds, as on a busy machine a spinning thread
+    // only keeps the one it waits for off the processor.
+    static constexpr int kSpins = 2000;
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::atomic<std::uint64_t> round_{0};
+    std::atomic<bool> stop_{false};
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> busy_{0};
+    std::vector<std::exception_ptr> errors_;
+};
 
 Simulation::Simulation(std::uint64_t seed) : seed_(seed), random_(seed), folder_(makeFolder()) {}
 
 Simulation::~Simulation() {
+    pool_.reset();
     // Apps first (their clients talk to the shared services), then the services.
     while (!apps_.empty()) apps_.pop_back();
     services_.clear();
@@ -58,8 +180,34 @@ App& Simulation::addApp(const std::string& name, AppOptions options) {
 }
 
 void Simulation::removeApp(App& app) {
+    if (inFrames_) {
+        std::lock_guard lock(leavingMutex_);
+        leaving_.push_back(&app);
+        return;
+    }
     std::erase_if(apps_, [&](const std::unique_ptr<App>& a) { return a.get() == &app; });
 }
+
+unsigned Simulation::machineCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+unsigned Simulation::coresFromEnvironment() {
+    if (const char* env = std::getenv("QB_SIM_CORES"); env && *env) {
+        unsigned n = 0;
+        const char* end = env + std::char_traits<char>::length(env);
+        auto [p, ec] = std::from_chars(env, end, n);
+        if (ec == std::errc() && p == end) return n == 0 ? machineCores() : n;
+    }
+    return machineCores();
+}
+
+void Simulation::setCores(unsigned cores) {
+    cores_ = cores == 0 ? machineCores() : std::min(cores, 256u);
+    pool_.reset();
+}
+
+void Simulation::addFrameOrder(FrameOrder& order) { orders_.push_back(&order); }
+
+void Simulation::removeFrameOrder(FrameOrder& order) { std::erase(orders_, &order); }
 
 int Simulation::addPreStep(std::function<void(double)> fn) {
     int id = nextPreStep_++;
@@ -82,8 +230,49 @@ void Simulation::step(double dt) {
             fn(dt);
         }
     std::erase_if(preSteps_, [](const auto& p) { return !p.second; });
+    std::size_t helpers = 0;
+    if (cores_ > 1 && apps_.size() > 1) {
+        helpers = std::min<std::size_t>(cores_ - 1, apps_.size() - 1);
+        for (auto* o : orders_)
+            if (!o->sideBySide()) helpers = 0;
+    }
+    if (helpers > 0) {
+        stepSideBySide(dt, helpers);
+        return;
+    }
     // Apps removed while stepping (a peer that quits) are skipped safely by index.
     for (std::size_t i = 0; i < apps_.size(); ++i) apps_[i]->step(dt);
+}
+
+void Simulation::stepSideBySide(double dt, std::size_t helpers) {
+    // As many workers as take part: an idle worker still spins between the steps, which on a
+    // busy machine takes a core from one that works.
+    if (!pool_ || pool_->workers() != helpers) pool_ = std::make_unique<Pool>(static_cast<unsigned>(helpers));
+    const std::size_t n = apps_.size();
+    const auto orders = orders_;
+    for (auto* o : orders) o->beginFrames(n);
+    inFrames_ = true;
+    ++sideBySideSteps_;
+    std::exception_ptr error;
+    try {
+        pool_->run(n, helpers, [&](std::size_t i) {
+            for (auto* o : orders) o->enterFrame(i);
+            struct Leave {
+                const std::vector<FrameOrder*>& orders;
+                std::size_t i;
+                ~Leave() {
+                    for (auto* o : orders) o->leaveFrame(i);
+                }
+            } leave{orders, i};
+            apps_[i]->step(dt);
+        });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    inFrames_ = false;
+    for (auto* o : orders) o->endFrames();
+    for (App* app : std::exchange(leaving_, {})) removeApp(*app);
+    if (error) std::rethrow_exception(error);
 }
 
 bool Simulation::run(double seconds, double dt, const std::function<bool()>& until) {

@@ -7,14 +7,30 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 
 namespace qb {
+
+namespace {
+// SDL2_ttf counts its start-ups in a plain integer and opens and closes every face on one
+// FreeType library, which allows only one opening or closing at a time: the Apps of a
+// simulation open their fonts from several threads. What one font does with its own faces
+// needs no lock.
+std::mutex& libraryLock() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
 
 // SDL2_ttf's own start-up is counted; every font holds one count while it lives.
 struct TtfFont::Library {
     bool ok = false;
-    Library() { ok = TTF_Init() == 0; }
+    Library() {
+        std::lock_guard lock(libraryLock());
+        ok = TTF_Init() == 0;
+    }
     ~Library() {
+        std::lock_guard lock(libraryLock());
         if (ok) TTF_Quit();
     }
 };
@@ -24,6 +40,7 @@ struct TtfFont::Face {
     std::vector<std::uint8_t> data[4];  // by FontStyle; empty: use the regular data with a synthetic style
     std::map<std::pair<int, int>, TTF_Font*> open;  // (style, size)
     ~Face() {
+        std::lock_guard lock(libraryLock());
         for (auto& [k, f] : open)
             if (f) TTF_CloseFont(f);
     }
@@ -89,7 +106,11 @@ TTF_Font* TtfFont::handle(std::size_t faceIndex, FontStyle style, int size) cons
     int s = static_cast<int>(style);
     const std::vector<std::uint8_t>& data = face.data[s].empty() ? face.data[0] : face.data[s];
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    TTF_Font* f = nullptr;
+    if (rw) {
+        std::lock_guard lock(libraryLock());
+        f = TTF_OpenFontRW(rw, 1, size);
+    }
     if (f && face.data[s].empty() && style != FontStyle::Normal) {
         int flags = 0;
         if (style == FontStyle::Bold || style == FontStyle::BoldItalic) flags |= TTF_STYLE_BOLD;

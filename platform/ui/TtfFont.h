@@ -2,6 +2,9 @@
 // A TrueType font chain read with SDL2_ttf: glyph advances, kerning and glyph pictures come
 // from the font files. Faces are tried in order for each character; a style without a file of
 // its own uses the regular file with a synthetic style.
+//
+// Threads: one font is used by one thread at a time; fonts of different Apps may be opened,
+// used and closed on different threads at once.
 #include <memory>
 #include <string>
 #include <unordered_map>

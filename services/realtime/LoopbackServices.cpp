@@ -15,6 +15,16 @@ LoopbackServices::LoopbackServices(Simulation& sim) : sim_(&sim), network_(sim.n
             if (!app->service<wire::ServiceLinks>().factory) attach(*app);
         step(dt);
     });
+    sim.addFrameOrder(order_);
+}
+
+void LoopbackServices::Order::endFrames() {
+    owner_.network_.endFrames();
+    if (!lost_ && owner_.network_.orderMismatches() > 0) {
+        lost_ = true;
+        owner_.core_->log().error("loopback network: a poll answered during side-by-side frames differs from the "
+                                  "same poll in its App's turn; the frames run one after another from now on");
+    }
 }
 
 LoopbackServices::LoopbackServices(std::uint64_t seed) : network_(seed) { init(seed ^ 0x9E3779B97F4A7C15ull); }
@@ -32,7 +42,10 @@ void LoopbackServices::init(std::uint64_t serverSeed) {
 }
 
 LoopbackServices::~LoopbackServices() {
-    if (sim_) sim_->removePreStep(preStep_);
+    if (sim_) {
+        sim_->removePreStep(preStep_);
+        sim_->removeFrameOrder(order_);
+    }
 }
 
 void LoopbackServices::attach(App& app) {

@@ -7,6 +7,7 @@
 
 #include "platform/realtime/wire/LoopbackNetwork.h"
 #include "platform/runtime/Log.h"
+#include "platform/sim/Simulation.h"
 #include "services/realtime/ServerCore.h"
 
 namespace qb {
@@ -38,7 +39,25 @@ public:
 private:
     void init(std::uint64_t serverSeed);
 
+    // Keeps the network's order while the Simulation runs its Apps' frames side by side. Should
+    // an answer ever come out of that order, it says so in the server's log and the steps go
+    // back to one frame after another.
+    class Order final : public FrameOrder {
+    public:
+        explicit Order(LoopbackServices& owner) : owner_(owner) {}
+        void beginFrames(std::size_t apps) override { owner_.network_.beginFrames(apps); }
+        void enterFrame(std::size_t app) override { owner_.network_.enterLane(app); }
+        void leaveFrame(std::size_t app) override { owner_.network_.leaveLane(app); }
+        void endFrames() override;
+        bool sideBySide() const override { return !lost_; }
+
+    private:
+        LoopbackServices& owner_;
+        bool lost_ = false;
+    };
+
     Simulation* sim_ = nullptr;
+    Order order_{*this};
     int preStep_ = 0;
     wire::LoopbackNetwork network_;
     std::shared_ptr<LogCapture> capture_;

@@ -1,11 +1,18 @@
 #include "platform/realtime/wire/LoopbackNetwork.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <queue>
 #include <random>
 #include <unordered_map>
+#include <vector>
 
 namespace qb::wire {
 
@@ -26,18 +33,79 @@ struct Stream {
     std::map<std::uint64_t, Item> early;  // arrived ahead of a gap
 };
 
+// What the client end of a connection reads: all that a poll's answer depends on.
+struct ClientSide {
+    bool open = true;  // the client end exists and has not closed
+    std::deque<LinkEvent> inbox;
+};
+
 struct Conn {
     PeerId id = 0;
     std::string label;
     Stream up;    // client -> server
     Stream down;  // server -> client
-    bool clientOpen = true;     // the client end exists and has not closed
+    ClientSide client;
     bool serverOpen = false;    // the server knows the peer and has not let it go
     bool serverGone = false;    // the server closed it or saw it close
     bool silent = false;        // cut, or the client vanished
     double silentSince = 0;
-    std::deque<LinkEvent> clientInbox;
 };
+
+// A client link's own state, shared with the operations it left for later while frames ran
+// side by side.
+struct LinkState {
+    PeerId id = 0;  // 0 until a connect left for later is applied
+    bool closing = false;
+    bool reported = false;
+    std::uint64_t connectedInRound = 0;  // the side-by-side round whose frames made it
+    // The link's view of its client side in one round: what its polls answer from.
+    std::uint64_t viewRound = 0;
+    bool viewExists = false;
+    ClientSide view;
+};
+
+// One call of a client link, as it is applied later in its App's turn.
+struct Op {
+    enum class Kind : std::uint8_t { Connect, Send, Close, Drop, Poll } kind = Kind::Send;
+    std::shared_ptr<LinkState> link;
+    std::string label;                                // Connect
+    std::shared_ptr<std::vector<std::uint8_t>> data;  // Send
+    bool closing = false, reported = false;           // Drop, Poll: the link's flags as it ran
+    std::optional<LinkEvent> answered;                // Poll: what the App was given
+};
+
+struct Lane {
+    std::vector<Op> ops;        // touched by the lane's thread only, until it is done
+    std::atomic<bool> done{false};
+    bool live = false;          // in turn: its calls go to the network at once (its thread's)
+};
+
+// The answer a poll gives from a client side (null: the connection is gone), after the pump.
+std::optional<LinkEvent> take(ClientSide* c, bool closing, bool& reported, bool& needScan) {
+    if (!c) {
+        if (reported) return std::nullopt;
+        reported = true;
+        return LinkEvent{LinkEvent::Kind::Closed, {}, closing ? CloseReason::LocalClose : CloseReason::RemoteClose};
+    }
+    if (c->inbox.empty()) {
+        if (closing && !reported) {
+            reported = true;
+            c->open = false;
+            needScan = true;
+            return LinkEvent{LinkEvent::Kind::Closed, {}, CloseReason::LocalClose};
+        }
+        return std::nullopt;
+    }
+    LinkEvent ev = std::move(c->inbox.front());
+    c->inbox.pop_front();
+    if (ev.kind == LinkEvent::Kind::Closed) reported = true;
+    return ev;
+}
+
+bool sameAnswer(const std::optional<LinkEvent>& a, const std::optional<LinkEvent>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->kind == b->kind && a->reason == b->reason && a->data == b->data);
+}
 
 struct Transit {
     double at = 0;
@@ -57,6 +125,9 @@ struct TransitLater {
 struct LoopbackNetwork::Hub {
     explicit Hub(std::uint64_t seed) : rng(seed) {}
 
+    // Every call from outside holds it, shared where it only reads: the Apps' frames may run on
+    // several threads. A lane that keeps its calls takes it only to look at its link once.
+    std::shared_mutex mutex;
     double now = 0;
     std::mt19937_64 rng;
     LoopbackFaults faults;
@@ -171,6 +242,10 @@ struct LoopbackNetwork::Hub {
     }
 
     void deliver(Conn& c, bool toServer, Item item) {
+        // FNV-1a over what arrives where and when, in its order.
+        const std::uint64_t fields[] = {c.id, toServer ? 1u : 0u, item.seq, static_cast<std::uint64_t>(item.kind),
+                                        static_cast<std::uint64_t>(std::llround(now * 1e6))};
+        for (std::uint64_t f : fields) stats.trail = (stats.trail ^ f) * 0x100000001B3ull;
         if (toServer) {
             if (c.serverGone) return;
             switch (item.kind) {
@@ -196,13 +271,13 @@ struct LoopbackNetwork::Hub {
                     break;
             }
         } else {
-            if (!c.clientOpen) return;
+            if (!c.client.open) return;
             switch (item.kind) {
-                case ItemKind::Open: c.clientInbox.push_back({LinkEvent::Kind::Connected, {}, CloseReason::None}); break;
-                case ItemKind::Data: c.clientInbox.push_back({LinkEvent::Kind::Data, std::move(item.data), CloseReason::None}); break;
+                case ItemKind::Open: c.client.inbox.push_back({LinkEvent::Kind::Connected, {}, CloseReason::None}); break;
+                case ItemKind::Data: c.client.inbox.push_back({LinkEvent::Kind::Data, std::move(item.data), CloseReason::None}); break;
                 case ItemKind::Close:
-                    c.clientInbox.push_back({LinkEvent::Kind::Closed, {}, CloseReason::RemoteClose});
-                    c.clientOpen = false;
+                    c.client.inbox.push_back({LinkEvent::Kind::Closed, {}, CloseReason::RemoteClose});
+                    c.client.open = false;
                     needScan = true;
                     break;
             }
@@ -215,106 +290,269 @@ struct LoopbackNetwork::Hub {
         needScan = false;
         std::vector<PeerId> done;
         for (auto& [id, c] : conns) {
-            if (c.silent && (c.clientOpen || !c.serverGone)) needScan = true;
+            if (c.silent && (c.client.open || !c.serverGone)) needScan = true;
             if (!c.silent || now < c.silentSince + faultsOf(c).timeout) continue;
             if (c.serverOpen && !c.serverGone)
                 serverInbox.push_back({ServerEvent::Kind::Closed, c.id, {}, {}, CloseReason::Timeout});
             c.serverOpen = false;
             c.serverGone = true;
-            if (c.clientOpen) c.clientInbox.push_back({LinkEvent::Kind::Closed, {}, CloseReason::Timeout});
-            c.clientOpen = false;
+            if (c.client.open) c.client.inbox.push_back({LinkEvent::Kind::Closed, {}, CloseReason::Timeout});
+            c.client.open = false;
         }
         for (auto& [id, c] : conns)
-            if (!c.clientOpen && c.serverGone) {
-                if (c.clientInbox.empty()) done.push_back(id);
+            if (!c.client.open && c.serverGone) {
+                if (c.client.inbox.empty()) done.push_back(id);
                 else needScan = true;
             }
         for (PeerId id : done) conns.erase(id);
     }
+
+    // ------------------------------------------------------------------------------------------
+    // The client links' calls as one thread running every App in turn makes them.
+
+    PeerId connectNow(std::string label) {
+        PeerId id = nextId++;
+        Conn& c = conns[id];
+        c.id = id;
+        c.label = std::move(label);
+        transmit(c, true, ItemKind::Open, {});
+        return id;
+    }
+
+    void sendNow(PeerId id, std::shared_ptr<std::vector<std::uint8_t>> data) {
+        auto it = conns.find(id);
+        if (it == conns.end() || !it->second.client.open) return;
+        transmit(it->second, true, ItemKind::Data, std::move(data));
+    }
+
+    std::optional<LinkEvent> pollNow(PeerId id, bool closing, bool& reported) {
+        pump();
+        auto it = conns.find(id);
+        return take(it == conns.end() ? nullptr : &it->second.client, closing, reported, needScan);
+    }
+
+    void closeNow(PeerId id) {
+        auto it = conns.find(id);
+        if (it == conns.end()) return;
+        Conn& c = it->second;
+        if (c.client.open) transmit(c, true, ItemKind::Close, {});
+        // Nothing that arrives after a close reaches the owner; the link reports its own close.
+        c.client.open = false;
+        needScan = true;
+        c.client.inbox.clear();
+    }
+
+    // A link dropped without close() is a peer that vanished: the server only learns of it by
+    // the timeout.
+    void dropNow(PeerId id, bool closing) {
+        auto it = conns.find(id);
+        if (it == conns.end()) return;
+        Conn& c = it->second;
+        if (c.client.open && !closing && !c.silent) {
+            c.silent = true;
+            c.silentSince = now;
+        }
+        c.client.open = false;
+        needScan = true;
+        c.client.inbox.clear();
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // Frames side by side. Each App's frame is a lane; what its links do is kept in the lane and
+    // applied after the frames, lane by lane, so that the wire's random draws, its queues and
+    // the connection numbers come out as when the Apps run one after the other. A poll answers
+    // from the link's own client side as it stood before the frames: nothing another App does
+    // in its frame reaches it (what a client sends reaches only the server, which runs between
+    // the frames). The one answer that depends on the wire's draws, the handshake of a link
+    // made in this frame, and every call on the network as a whole take the lane's turn: the
+    // lanes before it end and are applied, and from then on its calls go to the network at once.
+
+    // Set on one thread between the rounds' frames; read by the lanes' threads during them.
+    std::atomic<bool> deferring{false};
+    std::uint64_t round = 0;
+    std::unique_ptr<Lane[]> lanes;
+    std::size_t laneCount = 0, laneRoom = 0;
+    std::size_t applied = 0;  // lanes before this one are applied (the last of them may be live)
+    std::condition_variable_any laneDone;
+    std::atomic<int> waiting{0};  // lanes waiting for their turn
+    std::uint64_t mismatches = 0;
+
+    // The lane this thread runs for this hub, while frames run side by side.
+    Lane* laneOfCaller(std::size_t* index = nullptr);
+
+    void apply(Op& op) {
+        LinkState& s = *op.link;
+        switch (op.kind) {
+            case Op::Kind::Connect: s.id = connectNow(std::move(op.label)); break;
+            case Op::Kind::Send: sendNow(s.id, std::move(op.data)); break;
+            case Op::Kind::Close: closeNow(s.id); break;
+            case Op::Kind::Drop: dropNow(s.id, op.closing); break;
+            case Op::Kind::Poll: {
+                bool reported = op.reported;
+                // The answer was given already; the same call now must find the same one, or the
+                // reasoning above broke and the run left the order of one App after another.
+                if (!sameAnswer(pollNow(s.id, op.closing, reported), op.answered)) ++mismatches;
+                break;
+            }
+        }
+    }
+
+    void applyLanes(std::size_t upTo) {
+        for (; applied < upTo && applied < laneCount; ++applied) {
+            for (Op& op : lanes[applied].ops) apply(op);
+            lanes[applied].ops.clear();
+        }
+    }
+
+    // Waits until every lane before this one has ended, applies them and this lane's own calls;
+    // the lane is live from then on.
+    void takeTurn(std::unique_lock<std::shared_mutex>& lock, std::size_t index) {
+        Lane& lane = lanes[index];
+        if (lane.live) return;
+        waiting.fetch_add(1);
+        laneDone.wait(lock, [&] {
+            for (std::size_t k = applied; k < index; ++k)
+                if (!lanes[k].done.load()) return false;
+            return true;
+        });
+        waiting.fetch_sub(1);
+        applyLanes(index);
+        for (Op& op : lane.ops) apply(op);
+        lane.ops.clear();
+        applied = index;
+        lane.live = true;
+    }
+
+    // A call on the network as a whole from a lane takes the lane's turn first.
+    void turnForCaller(std::unique_lock<std::shared_mutex>& lock) {
+        std::size_t index = 0;
+        if (Lane* lane = laneOfCaller(&index); lane && !lane->live) takeTurn(lock, index);
+    }
+
+    // The lane that keeps the caller's calls; null when they go to the network at once.
+    Lane* keepingLane(std::size_t* index = nullptr) {
+        Lane* lane = laneOfCaller(index);
+        return lane && !lane->live ? lane : nullptr;
+    }
+
+    void ensureView(LinkState& s) {
+        if (s.viewRound == round) return;
+        s.viewRound = round;
+        auto it = conns.find(s.id);
+        s.viewExists = it != conns.end();
+        // Kept storage: this runs for every link in every frame, and inboxes are mostly empty.
+        s.view.open = s.viewExists && it->second.client.open;
+        if (s.viewExists) s.view.inbox.assign(it->second.client.inbox.begin(), it->second.client.inbox.end());
+        else s.view.inbox.clear();
+    }
 };
 
 namespace {
+struct LaneTag {
+    const LoopbackNetwork::Hub* hub;
+    std::size_t lane;
+};
+thread_local std::vector<LaneTag> tlsLanes;
+}  // namespace
+
+Lane* LoopbackNetwork::Hub::laneOfCaller(std::size_t* index) {
+    if (!deferring.load(std::memory_order_acquire)) return nullptr;
+    for (const LaneTag& t : tlsLanes)
+        if (t.hub == this && t.lane < laneCount) {
+            if (index) *index = t.lane;
+            return &lanes[t.lane];
+        }
+    return nullptr;
+}
+
+namespace {
+
+using Lock = std::unique_lock<std::shared_mutex>;
+using ReadLock = std::shared_lock<std::shared_mutex>;
 
 class LoopbackClientLink final : public ClientLink {
 public:
-    LoopbackClientLink(std::weak_ptr<LoopbackNetwork::Hub> hub, PeerId id) : hub_(std::move(hub)), id_(id) {}
+    LoopbackClientLink(std::weak_ptr<LoopbackNetwork::Hub> hub, std::shared_ptr<LinkState> state)
+        : hub_(std::move(hub)), s_(std::move(state)) {}
 
     ~LoopbackClientLink() override {
-        // A link dropped without close() is a peer that vanished: the server only learns of it
-        // by the timeout.
         auto hub = hub_.lock();
         if (!hub) return;
-        auto it = hub->conns.find(id_);
-        if (it == hub->conns.end()) return;
-        Conn& c = it->second;
-        if (c.clientOpen && !closing_ && !c.silent) {
-            c.silent = true;
-            c.silentSince = hub->now;
+        if (Lane* lane = hub->keepingLane()) {
+            lane->ops.push_back({Op::Kind::Drop, s_, {}, {}, s_->closing, s_->reported, {}});
+            return;
         }
-        c.clientOpen = false;
-        hub->needScan = true;
-        c.clientInbox.clear();
+        Lock lock(hub->mutex);
+        hub->dropNow(s_->id, s_->closing);
     }
 
     void send(std::vector<std::uint8_t> packet) override {
         auto hub = hub_.lock();
-        if (!hub || closing_) return;
-        auto it = hub->conns.find(id_);
-        if (it == hub->conns.end() || !it->second.clientOpen) return;
-        hub->transmit(it->second, true, ItemKind::Data, std::make_shared<std::vector<std::uint8_t>>(std::move(packet)));
+        if (!hub || s_->closing) return;
+        auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
+        if (Lane* lane = hub->keepingLane()) {
+            lane->ops.push_back({Op::Kind::Send, s_, {}, std::move(data), false, false, {}});
+            return;
+        }
+        Lock lock(hub->mutex);
+        hub->sendNow(s_->id, std::move(data));
     }
 
     std::optional<LinkEvent> poll() override {
         auto hub = hub_.lock();
         if (!hub) {
-            if (reported_) return std::nullopt;
-            reported_ = true;
+            if (s_->reported) return std::nullopt;
+            s_->reported = true;
             return LinkEvent{LinkEvent::Kind::Closed, {}, CloseReason::RemoteClose};
         }
-        hub->pump();
-        auto it = hub->conns.find(id_);
-        if (it == hub->conns.end()) {
-            if (reported_) return std::nullopt;
-            reported_ = true;
-            return LinkEvent{LinkEvent::Kind::Closed, {}, closing_ ? CloseReason::LocalClose : CloseReason::RemoteClose};
-        }
-        Conn& c = it->second;
-        if (c.clientInbox.empty()) {
-            if (closing_ && !reported_) {
-                reported_ = true;
-                c.clientOpen = false;
-                hub->needScan = true;
-                return LinkEvent{LinkEvent::Kind::Closed, {}, CloseReason::LocalClose};
+        std::size_t index = 0;
+        if (Lane* lane = hub->keepingLane(&index)) {
+            if (s_->connectedInRound == hub->round) {
+                // A link made in this frame hears its handshake now or later as the wire's draws
+                // decide: the lane takes its turn.
+                Lock lock(hub->mutex);
+                hub->takeTurn(lock, index);
+                return hub->pollNow(s_->id, s_->closing, s_->reported);
             }
-            return std::nullopt;
+            if (s_->viewRound != hub->round) {
+                ReadLock lock(hub->mutex);
+                hub->ensureView(*s_);
+            }
+            lane->ops.push_back({Op::Kind::Poll, s_, {}, {}, s_->closing, s_->reported, {}});
+            bool scan = false;
+            Op& op = lane->ops.back();
+            op.answered = take(s_->viewExists ? &s_->view : nullptr, s_->closing, s_->reported, scan);
+            return op.answered;
         }
-        LinkEvent ev = std::move(c.clientInbox.front());
-        c.clientInbox.pop_front();
-        if (ev.kind == LinkEvent::Kind::Closed) reported_ = true;
-        return ev;
+        Lock lock(hub->mutex);
+        return hub->pollNow(s_->id, s_->closing, s_->reported);
     }
 
     void flush() override {}
 
     void close() override {
         auto hub = hub_.lock();
-        if (!hub || closing_) return;
-        closing_ = true;
-        auto it = hub->conns.find(id_);
-        if (it == hub->conns.end()) return;
-        Conn& c = it->second;
-        if (c.clientOpen) hub->transmit(c, true, ItemKind::Close, {});
-        // Nothing that arrives after a close reaches the owner; the link reports its own close.
-        c.clientOpen = false;
-        hub->needScan = true;
-        c.clientInbox.clear();
+        if (!hub || s_->closing) return;
+        s_->closing = true;
+        if (Lane* lane = hub->keepingLane()) {
+            if (s_->connectedInRound != hub->round) {
+                if (s_->viewRound != hub->round) {
+                    ReadLock lock(hub->mutex);
+                    hub->ensureView(*s_);
+                }
+                s_->view.open = false;
+                s_->view.inbox.clear();
+            }
+            lane->ops.push_back({Op::Kind::Close, s_, {}, {}, true, s_->reported, {}});
+            return;
+        }
+        Lock lock(hub->mutex);
+        hub->closeNow(s_->id);
     }
 
 private:
     std::weak_ptr<LoopbackNetwork::Hub> hub_;
-    PeerId id_;
-    bool closing_ = false;
-    bool reported_ = false;
+    std::shared_ptr<LinkState> s_;
 };
 
 class LoopbackServerLink final : public ServerLink {
@@ -322,12 +560,16 @@ public:
     explicit LoopbackServerLink(LoopbackNetwork::Hub& hub) : hub_(hub) {}
 
     void send(PeerId peer, std::vector<std::uint8_t> packet) override {
+        Lock lock(hub_.mutex);
+        hub_.turnForCaller(lock);
         auto it = hub_.conns.find(peer);
         if (it == hub_.conns.end() || !it->second.serverOpen) return;
         hub_.transmit(it->second, false, ItemKind::Data, std::make_shared<std::vector<std::uint8_t>>(std::move(packet)));
     }
 
     void sendShared(const std::vector<PeerId>& peers, const std::vector<std::uint8_t>& packet) override {
+        Lock lock(hub_.mutex);
+        hub_.turnForCaller(lock);
         auto shared = std::make_shared<std::vector<std::uint8_t>>(packet);
         for (PeerId peer : peers) {
             auto it = hub_.conns.find(peer);
@@ -336,6 +578,8 @@ public:
     }
 
     void close(PeerId peer) override {
+        Lock lock(hub_.mutex);
+        hub_.turnForCaller(lock);
         auto it = hub_.conns.find(peer);
         if (it == hub_.conns.end() || !it->second.serverOpen) return;
         Conn& c = it->second;
@@ -346,6 +590,8 @@ public:
     }
 
     std::optional<ServerEvent> poll(int) override {
+        Lock lock(hub_.mutex);
+        hub_.turnForCaller(lock);
         hub_.pump();
         if (hub_.serverInbox.empty()) return std::nullopt;
         ServerEvent ev = std::move(hub_.serverInbox.front());
@@ -365,34 +611,51 @@ LoopbackNetwork::LoopbackNetwork(std::uint64_t seed) : hub_(std::make_shared<Hub
 
 LoopbackNetwork::~LoopbackNetwork() = default;
 
-void LoopbackNetwork::setFaults(const LoopbackFaults& faults) { hub_->faults = faults; }
+void LoopbackNetwork::setFaults(const LoopbackFaults& faults) {
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
+    hub_->faults = faults;
+}
 
 void LoopbackNetwork::setFaults(std::string_view label, const LoopbackFaults& faults) {
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
     hub_->labelFaults[std::string(label)] = faults;
 }
 
 std::unique_ptr<ClientLink> LoopbackNetwork::connect(std::string label) {
-    PeerId id = hub_->nextId++;
-    Conn& c = hub_->conns[id];
-    c.id = id;
-    c.label = std::move(label);
-    hub_->transmit(c, true, ItemKind::Open, {});
-    return std::make_unique<LoopbackClientLink>(hub_, id);
+    auto state = std::make_shared<LinkState>();
+    if (Lane* lane = hub_->keepingLane()) {
+        state->connectedInRound = hub_->round;
+        lane->ops.push_back({Op::Kind::Connect, state, std::move(label), {}, false, false, {}});
+    } else {
+        Lock lock(hub_->mutex);
+        state->id = hub_->connectNow(std::move(label));
+    }
+    return std::make_unique<LoopbackClientLink>(hub_, std::move(state));
 }
 
 ServerLink& LoopbackNetwork::server() {
+    Lock lock(hub_->mutex);
     if (!server_) server_ = std::make_unique<LoopbackServerLink>(*hub_);
     return *server_;
 }
 
 void LoopbackNetwork::advance(double dt) {
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
     if (dt > 0) hub_->now += dt;
     hub_->pump();
 }
 
-double LoopbackNetwork::now() const { return hub_->now; }
+double LoopbackNetwork::now() const {
+    ReadLock lock(hub_->mutex);
+    return hub_->now;
+}
 
 void LoopbackNetwork::cutOff(std::string_view label) {
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
     for (auto& [id, c] : hub_->conns)
         if (c.label == label && !c.silent) {
             c.silent = true;
@@ -403,16 +666,69 @@ void LoopbackNetwork::cutOff(std::string_view label) {
 
 void LoopbackNetwork::outage(std::string_view label, double seconds) {
     if (!(seconds > 0)) return;
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
     double& until = hub_->outageUntil[std::string(label)];
     until = std::max(until, hub_->now + seconds);
 }
 
 std::size_t LoopbackNetwork::openConnections() const {
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
     std::size_t n = 0;
     for (auto& [id, c] : hub_->conns) n += c.serverOpen ? 1 : 0;
     return n;
 }
 
-const LoopbackStats& LoopbackNetwork::stats() const { return hub_->stats; }
+LoopbackStats LoopbackNetwork::stats() const {
+    Lock lock(hub_->mutex);
+    hub_->turnForCaller(lock);
+    return hub_->stats;
+}
+
+void LoopbackNetwork::beginFrames(std::size_t lanes) {
+    Lock lock(hub_->mutex);
+    if (hub_->deferring.load()) return;
+    ++hub_->round;
+    if (lanes > hub_->laneRoom) {
+        hub_->lanes = std::make_unique<Lane[]>(lanes);
+        hub_->laneRoom = lanes;
+    }
+    for (std::size_t i = 0; i < lanes; ++i) {
+        hub_->lanes[i].ops.clear();
+        hub_->lanes[i].done.store(false);
+        hub_->lanes[i].live = false;
+    }
+    hub_->laneCount = lanes;
+    hub_->applied = 0;
+    hub_->deferring.store(true, std::memory_order_release);
+}
+
+void LoopbackNetwork::enterLane(std::size_t lane) { tlsLanes.push_back({hub_.get(), lane}); }
+
+void LoopbackNetwork::leaveLane(std::size_t lane) {
+    std::erase_if(tlsLanes, [&](const LaneTag& t) { return t.hub == hub_.get() && t.lane == lane; });
+    if (lane >= hub_->laneCount) return;
+    hub_->lanes[lane].done.store(true);
+    // The lock only when a lane waits: it then sleeps in the wait, or sees this lane done.
+    if (hub_->waiting.load() > 0) {
+        Lock lock(hub_->mutex);
+        hub_->laneDone.notify_all();
+    }
+}
+
+void LoopbackNetwork::endFrames() {
+    Lock lock(hub_->mutex);
+    if (!hub_->deferring.load()) return;
+    hub_->applyLanes(hub_->laneCount);
+    hub_->laneCount = 0;
+    hub_->applied = 0;
+    hub_->deferring.store(false, std::memory_order_release);
+}
+
+std::uint64_t LoopbackNetwork::orderMismatches() const {
+    ReadLock lock(hub_->mutex);
+    return hub_->mismatches;
+}
 
 }  // namespace qb::wire

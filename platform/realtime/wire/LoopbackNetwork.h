@@ -7,6 +7,8 @@
 //
 // A link that is cut off, or whose owner vanished without closing it, hears nothing more, and
 // each side still alive sees it close with a timeout once the timeout has passed.
+//
+// Thread-safe: every call holds the network's lock.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +34,9 @@ struct LoopbackStats {
     std::uint64_t duplicated = 0;
     std::uint64_t duplicatesDropped = 0;  // copies the receivers threw away
     std::uint64_t cutDropped = 0;         // transmissions swallowed by a cut
+    // A hash of every delivery (which connection, which way, which packet, when) in its order:
+    // two runs that deliver the same are equal here.
+    std::uint64_t trail = 0xCBF29CE484222325ull;
 };
 
 class LoopbackNetwork {
@@ -58,7 +63,22 @@ public:
     // later with the label are out too.
     void outage(std::string_view label, double seconds);
     std::size_t openConnections() const;
-    const LoopbackStats& stats() const;
+    LoopbackStats stats() const;
+
+    // Frames of several Apps side by side, each on its own thread and lane (its index in the
+    // order the Apps run one after another): between beginFrames and endFrames what a lane's
+    // links do is kept and applied after the frames, lane by lane, so that every draw and queue
+    // of the wire is as when the Apps' frames run in that order. A lane's thread enters it
+    // before its App's frame and leaves it after. What a lane cannot have without the lanes
+    // before it (the handshake of a link it makes, a call on the network as a whole) waits
+    // until they have ended. Called on one thread, outside any frame: begin and end.
+    void beginFrames(std::size_t lanes);
+    void enterLane(std::size_t lane);
+    void leaveLane(std::size_t lane);
+    void endFrames();
+    // Polls whose answer, given during the frames, differed from the one the same call gave when
+    // it was applied in its lane's turn: 0 unless the order of the Apps was lost.
+    std::uint64_t orderMismatches() const;
 
     struct Hub;
 

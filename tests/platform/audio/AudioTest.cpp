@@ -76,8 +76,8 @@ TEST_F(Audio, ClipsLoadFromWavAndOggWithTheirLengths) {
     auto ogg = AudioClip::load((test::sourceDir() / "tests/platform/audio/data/tone-half-second.ogg").string(), app.log());
     ASSERT_TRUE(ogg);
     EXPECT_NEAR(ogg->length(), 0.5, 0.005);
-    EXPECT_NE(AudioOutput::acquire(app.log()), nullptr);
-    EXPECT_EQ(AudioOutput::acquire(app.log())->driver(), "dummy");
+    EXPECT_NE(AudioOutput::acquire(), nullptr);
+    EXPECT_EQ(AudioOutput::acquire()->driver(), "dummy");
 }
 
 TEST_F(Audio, ABrokenOrMissingClipIsNotMadeAndTheReasonIsLogged) {
