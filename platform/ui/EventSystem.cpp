@@ -62,6 +62,7 @@ void EventSystem::setSelected(SceneObject* o) {
     if (o == selected_.get()) return;
     Ref<SceneObject> old = selected_;
     selected_ = o;
+    ++selectionVersion_;
     if (old) sendTo<SelectHandler>(old.get(), [](SelectHandler& h) { h.onDeselect(); });
     if (o && selected_.is(o)) sendTo<SelectHandler>(o, [](SelectHandler& h) { h.onSelect(); });
 }
@@ -113,7 +114,8 @@ void EventSystem::process() {
     }
     std::vector<Selectable*> all = selectables_;
     for (auto* s : all)
-        if (std::find(selectables_.begin(), selectables_.end(), s) != selectables_.end()) s->refreshLook();
+        if (std::find(selectables_.begin(), selectables_.end(), s) != selectables_.end())
+            s->refreshLook(app_.sceneVersion(), selectionVersion_);
 }
 
 void EventSystem::handle(const InputEvent& e) {

@@ -13,6 +13,7 @@
 // Tab moves the selection to the next tab stop, Shift+Tab to the previous one, in tab order
 // (Selectable::tabOrder, then hierarchy order), wrapping around; with nothing selected Tab does
 // nothing.
+#include <cstdint>
 #include <vector>
 
 #include "platform/runtime/Ref.h"
@@ -64,6 +65,7 @@ private:
     App& app_;
     // Objects can be destroyed between events and frames: every stored one is a weak reference.
     Ref<SceneObject> selected_;
+    std::uint64_t selectionVersion_ = 1;  // moves with every change of selected_
     bool tabNavigation_ = false;
     float dragThreshold_ = 10;
     std::vector<Selectable*> selectables_;
