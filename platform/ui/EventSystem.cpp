@@ -112,10 +112,17 @@ void EventSystem::process() {
     for (const auto& e : events) {
         handle(e);
     }
+    // Only the controls write their targets' tints and sprites: with nothing moved since the
+    // last pass, applying every look again writes what is already there.
+    if (events.empty() && !looksDirty_ && looksScene_ == app_.sceneVersion() && looksSelection_ == selectionVersion_)
+        return;
     std::vector<Selectable*> all = selectables_;
     for (auto* s : all)
         if (std::find(selectables_.begin(), selectables_.end(), s) != selectables_.end())
             s->refreshLook(app_.sceneVersion(), selectionVersion_);
+    looksDirty_ = false;
+    looksScene_ = app_.sceneVersion();
+    looksSelection_ = selectionVersion_;
 }
 
 void EventSystem::handle(const InputEvent& e) {

@@ -94,6 +94,7 @@ Selectable::State Selectable::state() const {
 }
 
 void Selectable::refreshLook() {
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
     if (!target_ || destroyed()) return;
     lookKey_ = {};
     applyLook(state());

@@ -55,7 +55,8 @@ public:
     bool isSelected() const;
     void select();
     State state() const;
-    // Applies the look of the current state (the event system does so every frame).
+    // Applies the look of the current state at once (the event system applies every look again
+    // in a frame where the scene, the selection or a look moved).
     void refreshLook();
     // The same, with the state worked out again only when something it depends on may have
     // moved since the last time: the scene (activation, enabled state, presence, the canvas

@@ -306,6 +306,24 @@ TEST_F(UiFixture, ALookFollowsChangesAboveTheControlByTheNextFrame) {
     }
 }
 
+// Two controls over one graphic: each frame the later one's look is the one shown, also after the
+// earlier one applied its own in between frames.
+TEST_F(UiFixture, TheLaterOfTwoControlsOverOneGraphicShowsItsLookByTheNextFrame) {
+    Button& first = button("Shared", {200, 200});
+    Image& img = *first.get<Image>();
+    auto& second = first.object().add<Toggle>();
+    second.setTargetGraphic(&img);
+    ColorBlock colors;
+    colors.disabled = Color::rgba8(50, 50, 50, 128);
+    first.setColors(colors);
+    frame();
+    frame();
+    first.setInteractable(false);
+    EXPECT_EQ(img.tint(), colors.disabled) << "the earlier control's own look, at once";
+    frame();
+    EXPECT_EQ(img.tint(), second.colors().normal);
+}
+
 struct FieldsFixture : UiFixture {
     InputField& field(const std::string& name, Vec2 centre) {
         RectTransform& rt = panel(name, nullptr, centre, {200, 40});
