@@ -82,8 +82,15 @@ void MatchScreen::refreshHead() {
 }
 
 void MatchScreen::refreshTicket() {
-    for (std::size_t i = 0; i < cells.size() && i < cellBacks.size(); ++i)
-        setColor(cellBacks[i], cells[i] && hasText(cells[i]->MyNumText()) ? cellFilled : cellBlank);
+    // The backing panels are this screen's own: only it colours them, so a panel whose cell
+    // kept its state keeps the colour it was given.
+    cellBackShown_.resize(cellBacks.size());
+    for (std::size_t i = 0; i < cells.size() && i < cellBacks.size(); ++i) {
+        const Color c = cells[i] && hasText(cells[i]->MyNumText()) ? cellFilled : cellBlank;
+        if (cellBackShown_[i] == c) continue;
+        cellBackShown_[i] = c;
+        setColor(cellBacks[i], c);
+    }
     for (std::size_t c = 0; c < columnLines.size(); ++c)
         show(columnLines[c], std::find(ui->blinkedColumns.begin(), ui->blinkedColumns.end(), static_cast<int>(c)) !=
                                  ui->blinkedColumns.end());
