@@ -1,5 +1,6 @@
 #include "app/DemoContent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <ostream>
@@ -98,6 +99,9 @@ bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, 
         auto* parser = UpdateDataParser::Instance();
         return check && parser && check->closedCount > 0 && !parser->downloadRunning();
     };
+    const bool tied = std::all_of(apps.begin(), apps.end(), [](App* a) {
+        return a->service<HttpClient>().settings().finishInPoll && a->service<WorkerThreads>().finishOnStart();
+    });
     const double end = sim.time() + seconds;
     while (sim.time() < end) {
         bool all = true, waiting = false;
@@ -109,7 +113,9 @@ bool RunLaunchChecks(Simulation& sim, const std::vector<App*>& apps, double dt, 
         }
         if (all) return true;
         // The content server and the media stores run in real time; simulated frames wait for them.
-        if (waiting) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Apps tied to their frames wait for their replies and workers' results in the frame
+        // that takes them: their frames need not wait here.
+        if (waiting && !tied) std::this_thread::sleep_for(std::chrono::microseconds(200));
         sim.step(dt);
     }
     *error = "the launch checks did not end within " + std::to_string(static_cast<int>(seconds)) + " simulated seconds";

@@ -6,6 +6,7 @@
 #include "content/QuizLoader.h"
 #include "match/GameMngr.h"
 #include "match/GameUIMngr.h"
+#include "match/MatchNetwork.h"
 #include "match/Globals.h"
 #include "match/NumBtn.h"
 #include "match/QuestionTimer.h"
@@ -33,6 +34,8 @@ void show(SceneObject* o, bool on) {
 // A widget's own object; a widget that is gone has none.
 void show(Component* widget, bool on) { show(widget ? &widget->object() : nullptr, on); }
 
+bool hasText(const Label* label) { return label && !label->text().empty(); }
+
 void setColor(Image* image, Color c) {
     if (image && image->color() != c) image->setColor(c);
 }
@@ -55,7 +58,8 @@ void MatchScreen::refreshHeader() {
     setText(userNameText, ui->userNameInBingoScreenText);
     setText(roundsText, ui->numbersGenerationsText);
     setText(scoreText, ui->totalUserScoreText);
-    const auto players = game->PlayersInGameArr().size();
+    const MatchNetwork* net = game->Network();
+    const auto players = net ? net->PlayerCount() : game->PlayersInGameArr().size();
     setText(playersText, std::to_string(players) + (players == 1 ? " player" : " players"));
     show(rulesPanel, ui->rulesShown);
 }
@@ -78,8 +82,15 @@ void MatchScreen::refreshHead() {
 }
 
 void MatchScreen::refreshTicket() {
-    for (std::size_t i = 0; i < cells.size() && i < cellBacks.size(); ++i)
-        setColor(cellBacks[i], cells[i] && !cells[i]->LabelText().empty() ? cellFilled : cellBlank);
+    // The backing panels are this screen's own: only it colours them, so a panel whose cell
+    // kept its state keeps the colour it was given.
+    cellBackShown_.resize(cellBacks.size());
+    for (std::size_t i = 0; i < cells.size() && i < cellBacks.size(); ++i) {
+        const Color c = cells[i] && hasText(cells[i]->MyNumText()) ? cellFilled : cellBlank;
+        if (cellBackShown_[i] == c) continue;
+        cellBackShown_[i] = c;
+        setColor(cellBacks[i], c);
+    }
     for (std::size_t c = 0; c < columnLines.size(); ++c)
         show(columnLines[c], std::find(ui->blinkedColumns.begin(), ui->blinkedColumns.end(), static_cast<int>(c)) !=
                                  ui->blinkedColumns.end());

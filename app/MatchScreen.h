@@ -4,6 +4,7 @@
 // timer's time); this component puts those values on the canvas every frame. The quiz stage
 // fills its own question screen (texts, pictures, buttons). It decides nothing: every rule stays
 // with the managers.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,8 @@ private:
     void refreshQuestion();
     void refreshEnd();
 
-    bool timerWasShown_ = false;
+    std::vector<std::optional<Color>> cellBackShown_;  // per backing panel: the colour given it
+        bool timerWasShown_ = false;
     double timerShownAt_ = 0;
 };
 

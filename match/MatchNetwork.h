@@ -2,6 +2,7 @@
 // What the match needs of the room service: the players and the master role, remote procedures
 // by method name on the match loop's networked object, the flush, and leaving. The room client
 // of the App provides it; a match without one plays alone (every client is then its own master).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -29,6 +30,8 @@ public:
 
     virtual bool IsMasterClient() const = 0;
     virtual std::vector<MatchPlayer> PlayerList() const = 0;  // join order
+    // PlayerList().size() without copying the players (screens ask every frame).
+    virtual std::size_t PlayerCount() const { return PlayerList().size(); }
     virtual std::optional<MatchPlayer> LocalPlayer() const = 0;
     virtual std::optional<MatchPlayer> MasterClient() const = 0;
 

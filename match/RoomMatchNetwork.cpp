@@ -42,6 +42,11 @@ std::vector<MatchPlayer> RoomMatchNetwork::PlayerList() const {
     return out;
 }
 
+std::size_t RoomMatchNetwork::PlayerCount() const {
+    const auto* room = client().room();
+    return room ? room->players().size() : 0;
+}
+
 std::optional<MatchPlayer> RoomMatchNetwork::LocalPlayer() const {
     if (const auto* p = client().localPlayer()) return ToMatchPlayer(*p);
     return std::nullopt;

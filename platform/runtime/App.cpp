@@ -498,6 +498,7 @@ LocalDateTime App::localNow() const {
 // Singletons
 
 bool App::claimInstance(Component& self, std::type_index type, InstancePolicy policy) {
+    instanceHits_ = {};
     Component* cur = nullptr;
     if (auto it = instances_.find(type); it != instances_.end()) cur = it->second;
     if (cur && (cur->destroyed_ || cur->object_->destroyed_)) cur = nullptr;
@@ -519,12 +520,23 @@ bool App::claimInstance(Component& self, std::type_index type, InstancePolicy po
 }
 
 Component* App::instance(std::type_index type) const {
-    auto it = instances_.find(type);
-    if (it == instances_.end() || it->second->destroyed_ || it->second->object_->destroyed_) return nullptr;
-    return it->second;
+    const char* name = type.name();
+    auto& hit = instanceHits_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % instanceHits_.size()];
+    Component* c = nullptr;
+    if (hit.name == name) {
+        c = hit.instance;
+    } else {
+        auto it = instances_.find(type);
+        if (it == instances_.end()) return nullptr;
+        c = it->second;
+        hit = {name, c};
+    }
+    if (c->destroyed_ || c->object_->destroyed_) return nullptr;
+    return c;
 }
 
 void App::releaseInstances(const Component& c) {
+    instanceHits_ = {};
     std::erase_if(instances_, [&](const auto& kv) { return kv.second == &c; });
 }
 

@@ -7,6 +7,7 @@
 //   routines, FixedStep hooks) -> start -> frame updates -> routines -> delayed calls ->
 //   Tween hooks -> Draw hooks -> end-of-frame routines -> EndOfFrame hooks -> safe point
 //   (deferred destruction, then a requested scene load).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -263,6 +264,14 @@ private:
 
     TypeRegistry<App> services_;
     std::unordered_map<std::type_index, Component*> instances_;
+    // The map's recent answers by the address of the type's name, which is one per type in the
+    // program: a hash of a type_index hashes the whole name, and some types are asked for by
+    // many components every frame. Emptied whenever the map changes.
+    struct InstanceHit {
+        const char* name = nullptr;
+        Component* instance = nullptr;
+    };
+    mutable std::array<InstanceHit, 16> instanceHits_{};
 
     Screen screen_;
     std::uint64_t sceneVersion_ = 1;

@@ -73,6 +73,7 @@ public:
     // seed replays a run exactly. The work still runs beside the rest of the frame (and the
     // other Apps' frames).
     void setFinishOnStart(bool on) { finishOnStart_ = on; }
+    bool finishOnStart() const { return finishOnStart_; }
 
 private:
     struct Worker {

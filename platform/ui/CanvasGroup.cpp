@@ -2,11 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
 
 namespace qb {
 
 void CanvasGroup::setAlpha(float a) { alpha_ = std::clamp(a, 0.0f, 1.0f); }
+
+void CanvasGroup::setFlag(bool& flag, bool on) {
+    if (flag == on) return;
+    flag = on;
+    app().touchScene();
+}
+
+void CanvasGroup::setBlocksPointer(bool on) { setFlag(blocksPointer_, on); }
+void CanvasGroup::setInteractable(bool on) { setFlag(interactable_, on); }
+void CanvasGroup::setIgnoreParentGroups(bool on) { setFlag(ignoreParentGroups_, on); }
 
 namespace {
 template <class F> void forGroups(const SceneObject& o, F&& f) {

@@ -15,11 +15,13 @@ public:
     float alpha() const { return alpha_; }
     void setAlpha(float a);  // clamped to 0..1
     bool blocksPointer() const { return blocksPointer_; }
-    void setBlocksPointer(bool on) { blocksPointer_ = on; }
+    // The flags below are part of the scene's shape: a change moves the App's scene version,
+    // which the controls' looks are cached against.
+    void setBlocksPointer(bool on);
     bool interactable() const { return interactable_; }
-    void setInteractable(bool on) { interactable_ = on; }
+    void setInteractable(bool on);
     bool ignoreParentGroups() const { return ignoreParentGroups_; }
-    void setIgnoreParentGroups(bool on) { ignoreParentGroups_ = on; }
+    void setIgnoreParentGroups(bool on);
 
     // The combined values at an object, from every enabled group at or above it.
     static float alphaAt(const SceneObject& o);
@@ -27,6 +29,8 @@ public:
     static bool interactableAt(const SceneObject& o);
 
 private:
+    void setFlag(bool& flag, bool on);
+
     float alpha_ = 1;
     bool blocksPointer_ = true;
     bool interactable_ = true;

@@ -62,6 +62,7 @@ void EventSystem::setSelected(SceneObject* o) {
     if (o == selected_.get()) return;
     Ref<SceneObject> old = selected_;
     selected_ = o;
+    ++selectionVersion_;
     if (old) sendTo<SelectHandler>(old.get(), [](SelectHandler& h) { h.onDeselect(); });
     if (o && selected_.is(o)) sendTo<SelectHandler>(o, [](SelectHandler& h) { h.onSelect(); });
 }
@@ -111,9 +112,17 @@ void EventSystem::process() {
     for (const auto& e : events) {
         handle(e);
     }
+    // Only the controls write their targets' tints and sprites: with nothing moved since the
+    // last pass, applying every look again writes what is already there.
+    if (events.empty() && !looksDirty_ && looksScene_ == app_.sceneVersion() && looksSelection_ == selectionVersion_)
+        return;
     std::vector<Selectable*> all = selectables_;
     for (auto* s : all)
-        if (std::find(selectables_.begin(), selectables_.end(), s) != selectables_.end()) s->refreshLook();
+        if (std::find(selectables_.begin(), selectables_.end(), s) != selectables_.end())
+            s->refreshLook(app_.sceneVersion(), selectionVersion_);
+    looksDirty_ = false;
+    looksScene_ = app_.sceneVersion();
+    looksSelection_ = selectionVersion_;
 }
 
 void EventSystem::handle(const InputEvent& e) {

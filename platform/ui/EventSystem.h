@@ -13,6 +13,7 @@
 // Tab moves the selection to the next tab stop, Shift+Tab to the previous one, in tab order
 // (Selectable::tabOrder, then hierarchy order), wrapping around; with nothing selected Tab does
 // nothing.
+#include <cstdint>
 #include <vector>
 
 #include "platform/runtime/Ref.h"
@@ -46,6 +47,10 @@ public:
     std::vector<Graphic*> raycastAll(Vec2 screen) const;
     bool pointerOverUi(Vec2 screen) const { return raycast(screen) != nullptr; }
 
+    // A control's look was applied out of the frame's turn (its flags, colours or sprites moved):
+    // the next frame applies every look again in order.
+    void lookChanged() { looksDirty_ = true; }
+
     // Selectables register themselves while enabled.
     void addSelectable(Selectable* s);
     void removeSelectable(Selectable* s);
@@ -64,6 +69,10 @@ private:
     App& app_;
     // Objects can be destroyed between events and frames: every stored one is a weak reference.
     Ref<SceneObject> selected_;
+    std::uint64_t selectionVersion_ = 1;  // moves with every change of selected_
+    // The frame's looks are applied again only when one of these moved since they last were.
+    std::uint64_t looksScene_ = 0, looksSelection_ = 0;
+    bool looksDirty_ = true;
     bool tabNavigation_ = false;
     float dragThreshold_ = 10;
     std::vector<Selectable*> selectables_;

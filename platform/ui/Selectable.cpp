@@ -94,8 +94,23 @@ Selectable::State Selectable::state() const {
 }
 
 void Selectable::refreshLook() {
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
     if (!target_ || destroyed()) return;
-    State s = state();
+    lookKey_ = {};
+    applyLook(state());
+}
+
+void Selectable::refreshLook(std::uint64_t sceneVersion, std::uint64_t selectionVersion) {
+    if (!target_ || destroyed()) return;
+    const LookKey key{sceneVersion, selectionVersion, pressed_, interactable_};
+    if (!(key == lookKey_)) {
+        lookState_ = state();
+        lookKey_ = key;
+    }
+    applyLook(lookState_);
+}
+
+void Selectable::applyLook(State s) {
     if (transition_ == Transition::ColorTint) {
         Color c = s == State::Disabled ? colors_.disabled
                   : s == State::Pressed ? colors_.pressed

@@ -2,6 +2,7 @@
 // The base of controls: interactable or not (its own flag, its enabled state and every canvas
 // group above it), a look per state on a target graphic (a colour tint, or a sprite swap on an
 // image), selection (focus) through the event system, and a place in the Tab order.
+#include <cstdint>
 #include <memory>
 
 #include "platform/runtime/Component.h"
@@ -54,8 +55,13 @@ public:
     bool isSelected() const;
     void select();
     State state() const;
-    // Applies the look of the current state (the event system does so every frame).
+    // Applies the look of the current state at once (the event system applies every look again
+    // in a frame where the scene, the selection or a look moved).
     void refreshLook();
+    // The same, with the state worked out again only when something it depends on may have
+    // moved since the last time: the scene (activation, enabled state, presence, the canvas
+    // groups' settings), the event system's selection, or the control's own flags.
+    void refreshLook(std::uint64_t sceneVersion, std::uint64_t selectionVersion);
 
     void remapReferences(const CloneMap& m) override;
     void onPointerDown(PointerEvent& e) override;
@@ -74,6 +80,8 @@ protected:
     bool tabStop_ = false;
 
 private:
+    void applyLook(State s);
+
     bool interactable_ = true;
     Transition transition_ = Transition::ColorTint;
     Graphic* target_ = nullptr;
@@ -82,6 +90,14 @@ private:
     int tabOrder_ = 0;
     bool pressed_ = false;
     bool registered_ = false;
+    // What the last state was worked out from (sceneVersion 0: never).
+    struct LookKey {
+        std::uint64_t scene = 0, selection = 0;
+        bool pressed = false, interactable = false;
+        bool operator==(const LookKey&) const = default;
+    };
+    LookKey lookKey_;
+    State lookState_ = State::Normal;
 };
 
 }  // namespace qb

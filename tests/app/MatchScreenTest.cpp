@@ -112,6 +112,27 @@ TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
     EXPECT_EQ(s.quiz->userDetailsRef->totalAttemptedQuestions, 1);
 }
 
+// A cell's backing panel is greyed while the cell has no number, and follows it each frame.
+TEST_F(Screen, TicketBacksFollowTheirCellsNumbers) {
+    auto& screen = *s.screen;
+    ASSERT_EQ(screen.cells.size(), screen.cellBacks.size());
+    ASSERT_GE(screen.cells.size(), 2u);
+    auto back = [&](std::size_t i) { return screen.cellBacks[i]->color(); };
+    screen.cells[0]->SetLabelText("");
+    screen.cells[1]->SetLabelText("17");
+    app.step(0.02);
+    EXPECT_EQ(back(0), screen.cellBlank);
+    EXPECT_EQ(back(1), screen.cellFilled);
+    screen.cells[0]->SetLabelText("5");
+    screen.cells[1]->SetLabelText("");
+    app.step(0.02);
+    EXPECT_EQ(back(0), screen.cellFilled);
+    EXPECT_EQ(back(1), screen.cellBlank);
+    screen.cellFilled = qb::Color::rgba8(1, 2, 3);
+    app.step(0.02);
+    EXPECT_EQ(back(0), screen.cellFilled) << "a new colour of the look reaches the panels";
+}
+
 TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {
     s.ui->endSessionShown = true;
     s.ui->endBoardRows = {{"Bo", 240}, {"Ana", 120}};

@@ -137,6 +137,28 @@ TEST(Scene, KeptSingletonSurvivesReloadAndTheReloadedCopyRemovesItself) {
     EXPECT_EQ(M::Instance(), nullptr);
 }
 
+// Instances are looked up every frame: each answer is the instance at that moment, however
+// often it was asked for before.
+TEST(Scene, TheInstanceAskedForFollowsEveryClaimAndRemoval) {
+    App app;
+    using M = Manager<InstancePolicy::NewestWins>;
+    using Other = Manager<InstancePolicy::FirstWinsKeep>;
+    EXPECT_EQ(M::Instance(), nullptr);
+    auto& first = app.createObject("first").add<M>();
+    auto& other = app.createObject("other").add<Other>();
+    EXPECT_EQ(M::Instance(), &first);
+    EXPECT_EQ(Other::Instance(), &other);
+    auto& second = app.createObject("second").add<M>();
+    EXPECT_EQ(M::Instance(), &second);
+    app.destroy(second);
+    EXPECT_EQ(M::Instance(), nullptr) << "the instance on its way out is none";
+    app.step(0.02);
+    EXPECT_EQ(M::Instance(), nullptr);
+    auto& third = app.createObject("third").add<M>();
+    EXPECT_EQ(M::Instance(), &third);
+    EXPECT_EQ(Other::Instance(), &other);
+}
+
 namespace {
 struct PingTag;
 inline StaticEvent<PingTag, int> onPing;

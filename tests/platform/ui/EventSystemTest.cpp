@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/runtime/App.h"
@@ -250,6 +252,76 @@ TEST_F(UiFixture, ButtonLooksFollowItsState) {
     input.pointerUp({200, 200});
     frame();
     EXPECT_EQ(img.overrideSprite(), img.sprite());
+}
+
+// The frame's refresh works a control's state out again only when something it depends on may
+// have moved; each of these changes reaches the look by the next frame alone, with nothing else
+// in the scene moving.
+TEST_F(UiFixture, ALookFollowsChangesAboveTheControlByTheNextFrame) {
+    enum class Look { Normal, Selected, Disabled };
+    using Step = std::function<void(CanvasGroup& above, Button&)>;
+    struct Case {
+        const char* what;
+        Step setUp, change;
+        Look before, after;
+    };
+    const Step nothing = [](CanvasGroup&, Button&) {};
+    const Case cases[] = {
+        {"a group above stops being interactable", nothing, [](CanvasGroup& g, Button&) { g.setInteractable(false); },
+         Look::Normal, Look::Disabled},
+        {"a group above becomes interactable again", [](CanvasGroup& g, Button&) { g.setInteractable(false); },
+         [](CanvasGroup& g, Button&) { g.setInteractable(true); }, Look::Disabled, Look::Normal},
+        {"the control's own group starts ignoring the one above",
+         [](CanvasGroup& g, Button& b) {
+             g.setInteractable(false);
+             b.object().add<CanvasGroup>();
+         },
+         [](CanvasGroup&, Button& b) { b.get<CanvasGroup>()->setIgnoreParentGroups(true); }, Look::Disabled,
+         Look::Normal},
+        {"the control is selected", nothing,
+         [this](CanvasGroup&, Button& b) { app.service<EventSystem>().setSelected(&b.object()); }, Look::Normal,
+         Look::Selected},
+    };
+    ColorBlock colors;
+    colors.selected = Color::rgba8(10, 200, 10);
+    colors.disabled = Color::rgba8(50, 50, 50, 128);
+    auto tintOf = [&](Look l) {
+        return l == Look::Disabled ? colors.disabled : l == Look::Selected ? colors.selected : colors.normal;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RectTransform& holder = panel("Holder", nullptr, {200, 200}, {300, 300});
+        auto& group = holder.object().add<CanvasGroup>();
+        Button& b = button("B", {200, 200}, {100, 50}, &holder.object());
+        b.setColors(colors);
+        c.setUp(group, b);
+        frame();
+        frame();
+        EXPECT_EQ(b.get<Image>()->tint(), tintOf(c.before));
+        c.change(group, b);
+        frame();
+        EXPECT_EQ(b.get<Image>()->tint(), tintOf(c.after));
+        app.destroy(holder.object());
+        frame();
+    }
+}
+
+// Two controls over one graphic: each frame the later one's look is the one shown, also after the
+// earlier one applied its own in between frames.
+TEST_F(UiFixture, TheLaterOfTwoControlsOverOneGraphicShowsItsLookByTheNextFrame) {
+    Button& first = button("Shared", {200, 200});
+    Image& img = *first.get<Image>();
+    auto& second = first.object().add<Toggle>();
+    second.setTargetGraphic(&img);
+    ColorBlock colors;
+    colors.disabled = Color::rgba8(50, 50, 50, 128);
+    first.setColors(colors);
+    frame();
+    frame();
+    first.setInteractable(false);
+    EXPECT_EQ(img.tint(), colors.disabled) << "the earlier control's own look, at once";
+    frame();
+    EXPECT_EQ(img.tint(), second.colors().normal);
 }
 
 struct FieldsFixture : UiFixture {
