@@ -1,5 +1,7 @@
 #include "platform/sim/Simulation.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -46,7 +48,13 @@ void relax() {
 class Simulation::Pool {
 public:
     explicit Pool(unsigned workers) {
-        for (unsigned k = 0; k < workers; ++k) threads_.emplace_back([this, k] { work(k); });
+        // Libraries that frames call keep state per thread (SDL's error text, set when the
+        // audio output or a font fails to start) that only the thread itself can free.
+        for (unsigned k = 0; k < workers; ++k)
+            threads_.emplace_back([this, k] {
+                work(k);
+                SDL_TLSCleanup();
+            });
     }
     ~Pool() {
         {
