@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -99,10 +100,10 @@ protected:
                 record->draws.push_back(game->curRanNumber);
                 // Its own draw when a new "draws N itself" line names this number (a roll of its
                 // own that a master's number cut short leaves a line but no roll's end).
-                const auto own = ownDrawLines();
-                const bool itself = own.size() > ownSeen_ && own.back() == game->curRanNumber;
+                const std::size_t own = app().captureLog().count(kOwnDraw);
+                const bool itself = own > ownSeen_ && lastOwnDraw() == game->curRanNumber;
                 record->drawnItself.push_back(itself);
-                ownSeen_ = own.size();
+                ownSeen_ = own;
                 // Made master while it waited, it rolled its own number: the master's draw, which
                 // it answers the others' requests with.
                 if (itself && game->IsMasterClient()) record->made.emplace_back(app().time(), game->curRanNumber);
@@ -141,14 +142,14 @@ protected:
     }
 
 private:
-    // The numbers of its log's "this client draws N itself" lines, in order.
-    std::vector<int> ownDrawLines() {
-        static const std::string kOwnDraw = "this client draws ";
-        std::vector<int> out;
-        for (const auto& line : app().captureLog().lines())
-            if (auto at = line.text.find(kOwnDraw); at != std::string::npos)
-                out.push_back(std::atoi(line.text.c_str() + at + kOwnDraw.size()));
-        return out;
+    static constexpr std::string_view kOwnDraw = "this client draws ";
+    // The number of its log's last "this client draws N itself" line (read only when a new one
+    // came: the log is copied to be read).
+    int lastOwnDraw() {
+        const auto lines = app().captureLog().lines();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (auto at = it->text.find(kOwnDraw); at != std::string::npos) return std::atoi(it->text.c_str() + at + kOwnDraw.size());
+        return -1;
     }
 
     std::size_t ownSeen_ = 0;
