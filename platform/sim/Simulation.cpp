@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -43,8 +44,11 @@ void relax() {
 
 // Threads that run the frames of one step: the caller takes the first App, the workers and the
 // caller then take the others in their order, one at a time. Taking them in order is what lets
-// a frame wait for the frames before it (FrameOrder) without ever waiting in a circle. Between
-// steps a worker spins a little before it sleeps, as the next step usually follows at once.
+// a frame wait for the frames before it (FrameOrder) without ever waiting in a circle. A step
+// waits only for the frames taken, never for a worker to show up: a worker that wakes late
+// (on a busy or virtual machine a sleeping thread can take far longer to wake than a frame
+// takes to run) finds every frame taken and the caller gone on. Between steps a worker spins a
+// little before it sleeps, as the next step usually follows at once.
 class Simulation::Pool {
 public:
     explicit Pool(unsigned workers) {
@@ -59,9 +63,8 @@ public:
     ~Pool() {
         {
             std::lock_guard lock(mutex_);
-            stop_ = true;
-            // A new round with no helpers: every worker wakes to see the stop.
-            round_.store(((round_.load(std::memory_order_relaxed) >> 16) + 1) << 16, std::memory_order_release);
+            stop_.store(true, std::memory_order_relaxed);
+            round_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         for (auto& t : threads_) t.join();
@@ -71,24 +74,29 @@ public:
     // Runs job(0 .. n-1) with up to `most` workers beside the caller; rethrows the exception of
     // the lowest index that threw.
     void run(std::size_t n, std::size_t most, const std::function<void(std::size_t)>& job) {
+        if (n == 0) return;
+        if (n > kMostParts) throw std::length_error("more frames in one step than the pool hands out");
         job_ = &job;
-        count_ = n;
         errors_.assign(n, nullptr);
-        next_.store(1, std::memory_order_relaxed);
-        const std::uint64_t helpers = std::min<std::uint64_t>({threads_.size(), most, n > 0 ? n - 1 : 0});
-        busy_.store(helpers, std::memory_order_relaxed);
+        finished_.store(0, std::memory_order_relaxed);
+        const std::uint32_t round = round_.load(std::memory_order_relaxed) + 1;
+        helpers_.store(static_cast<unsigned>(std::min<std::size_t>({threads_.size(), most, n - 1})),
+                       std::memory_order_relaxed);
+        // Part 0 is the caller's: the round starts with it handed out.
+        parts_.store(pack(round, n, 1), std::memory_order_release);
         {
             std::lock_guard lock(mutex_);
-            // The round and how many workers take part in it, read by a worker in one load.
-            round_.store(((round_.load(std::memory_order_relaxed) >> 16) + 1) << 16 | helpers, std::memory_order_release);
+            round_.store(round, std::memory_order_release);
         }
-        wake_.notify_all();
-        if (n > 0) runOne(0);
-        drain();
-        for (int spin = 0; busy_.load(std::memory_order_acquire) != 0 && spin < kSpins; ++spin) relax();
-        if (busy_.load(std::memory_order_acquire) != 0) {
+        if (sleeping_.load(std::memory_order_acquire) > 0) wake_.notify_all();
+        runOne(0);
+        drain(round);
+        for (int spin = 0; finished_.load(std::memory_order_acquire) != n && spin < kSpins; ++spin) relax();
+        if (finished_.load(std::memory_order_acquire) != n) {
             std::unique_lock lock(mutex_);
-            done_.wait(lock, [&] { return busy_.load(std::memory_order_acquire) == 0; });
+            callerWaits_ = true;
+            done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == n; });
+            callerWaits_ = false;
         }
         job_ = nullptr;
         for (auto& e : errors_)
@@ -96,40 +104,58 @@ public:
     }
 
 private:
+    // The round (upper 32 bits), its number of parts and the next part to hand out (16 bits
+    // each), changed in one step so that a part is only ever taken in its own round.
+    static constexpr std::size_t kMostParts = 0xFFFF;
+    static std::uint64_t pack(std::uint32_t round, std::size_t parts, std::size_t next) {
+        return static_cast<std::uint64_t>(round) << 32 | static_cast<std::uint64_t>(parts) << 16 | next;
+    }
+    bool take(std::uint32_t round, std::size_t& i) {
+        std::uint64_t s = parts_.load(std::memory_order_acquire);
+        for (;;) {
+            const std::size_t parts = (s >> 16) & 0xFFFF, next = s & 0xFFFF;
+            if (static_cast<std::uint32_t>(s >> 32) != round || next >= parts) return false;
+            if (parts_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                i = next;
+                return true;
+            }
+        }
+    }
     void runOne(std::size_t i) {
         try {
             (*job_)(i);
         } catch (...) {
             errors_[i] = std::current_exception();
         }
+        finish();
     }
-    void drain() {
-        for (std::size_t i = next_.fetch_add(1, std::memory_order_acq_rel); i < count_;
-             i = next_.fetch_add(1, std::memory_order_acq_rel))
-            runOne(i);
+    void finish() {
+        const std::size_t parts = (parts_.load(std::memory_order_relaxed) >> 16) & 0xFFFF;
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 != parts) return;
+        std::lock_guard lock(mutex_);
+        if (callerWaits_) done_.notify_one();
+    }
+    void drain(std::uint32_t round) {
+        for (std::size_t i = 0; take(round, i);) runOne(i);
     }
     void work(unsigned k) {
-        std::uint64_t seen = 0;
+        std::uint32_t seen = 0;
         for (;;) {
-            std::uint64_t r = round_.load(std::memory_order_acquire);
+            std::uint32_t r = round_.load(std::memory_order_acquire);
             for (int spin = 0; r == seen && spin < kSpins; ++spin) {
                 relax();
                 r = round_.load(std::memory_order_acquire);
             }
             if (r == seen) {
                 std::unique_lock lock(mutex_);
+                sleeping_.fetch_add(1, std::memory_order_acq_rel);
                 wake_.wait(lock, [&] { return stop_ || round_.load(std::memory_order_acquire) != seen; });
-                if (stop_) return;
+                sleeping_.fetch_sub(1, std::memory_order_acq_rel);
                 r = round_.load(std::memory_order_acquire);
             }
-            seen = r;
             if (stop_.load(std::memory_order_acquire)) return;
-            if (k >= (r & 0xFFFF)) continue;
-            drain();
-            if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                std::lock_guard lock(mutex_);
-                done_.notify_one();
-            }
+            seen = r;
+            if (k < helpers_.load(std::memory_order_relaxed)) drain(r);
         }
     }
 
@@ -140,12 +166,14 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::atomic<std::uint64_t> round_{0};
+    std::atomic<std::uint32_t> round_{0};
+    std::atomic<std::uint64_t> parts_{0};
+    std::atomic<std::size_t> finished_{0};
+    std::atomic<unsigned> helpers_{0};
+    std::atomic<int> sleeping_{0};
     std::atomic<bool> stop_{false};
+    bool callerWaits_ = false;  // under mutex_
     const std::function<void(std::size_t)>* job_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> busy_{0};
     std::vector<std::exception_ptr> errors_;
 };
 
