@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <random>
 #include <system_error>
+
+#include "platform/runtime/ScratchFolder.h"
 
 namespace qb {
 
@@ -18,15 +19,6 @@ thread_local std::vector<App*> tlsAlive;
 constexpr std::int64_t kFixedNs = 20'000'000;  // 0.02 s
 constexpr int kMaxFixedStepsPerFrame = 100000;
 
-std::string makeTempFolder(const std::string& name) {
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        auto p = base / ("qb-" + name + "-" + std::to_string(rd()));
-        std::error_code ec;
-        if (std::filesystem::create_directories(p, ec)) return p.string();
-    }
-}
 }  // namespace
 
 std::int64_t toGameNs(double seconds) {
@@ -56,7 +48,7 @@ App::CallGuard::~CallGuard() {
 App::App(AppOptions options)
     : options_(std::move(options)), random_(options_.seed), routines_(*this), calls_(*this), services_(*this) {
     if (options_.persistentPath.empty()) {
-        persistentPath_ = makeTempFolder(options_.name);
+        persistentPath_ = makeScratchFolder("qb-" + options_.name);
         ownsPersistentPath_ = true;
     } else {
         persistentPath_ = options_.persistentPath;

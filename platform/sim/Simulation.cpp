@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -20,19 +19,11 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/runtime/ScratchFolder.h"
+
 namespace qb {
 
 namespace {
-std::string makeFolder() {
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        auto p = base / ("qb-sim-" + std::to_string(rd()));
-        std::error_code ec;
-        if (std::filesystem::create_directories(p, ec)) return p.string();
-    }
-}
-
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
@@ -177,7 +168,7 @@ private:
     std::vector<std::exception_ptr> errors_;
 };
 
-Simulation::Simulation(std::uint64_t seed) : seed_(seed), random_(seed), folder_(makeFolder()) {}
+Simulation::Simulation(std::uint64_t seed) : seed_(seed), random_(seed), folder_(makeScratchFolder("qb-sim")) {}
 
 Simulation::~Simulation() {
     pool_.reset();

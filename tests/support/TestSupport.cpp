@@ -2,20 +2,13 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <system_error>
+
+#include "platform/runtime/ScratchFolder.h"
 
 namespace qb::test {
 
-TempDir::TempDir() {
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        path_ = base / ("qb-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::error_code ec;
-        if (std::filesystem::create_directory(path_, ec)) break;
-    }
-}
+TempDir::TempDir() : path_(makeScratchFolder("qb-test")) {}
 
 TempDir::~TempDir() {
     std::error_code ec;
