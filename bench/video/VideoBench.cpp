@@ -1,7 +1,8 @@
 // Decoding the sample tutorial video (10 s, 640x360, 25 fps) in the headless player, stepped
 // one video frame per App frame so that every picture is decoded and converted, beside the
 // ffmpeg program decoding the same file to its null output, in one run. Frames per second of
-// wall time, with the codec's own thread choice and with one thread each.
+// wall time, with the decoder threads chosen from the picture size (ffmpeg: its own choice) and
+// with one thread each.
 //
 //   bench_video [file] [passes]
 #include <chrono>
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         const double ours = player(file, passes, threads, &frames);
         if (ours <= 0) return 1;
         const double theirs = ffmpeg(file, passes, threads, frames);
-        const char* label = threads == 0 ? "codec's" : "1";
+        const char* label = threads == 0 ? "by size" : "1";
         if (theirs < 0)
             std::printf("%-10s %14.0f %14s %8s  (ffmpeg is not installed)\n", label, ours, "-", "-");
         else

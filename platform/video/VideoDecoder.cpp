@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -119,6 +120,13 @@ bool VideoDecoder::openBytes(std::vector<std::uint8_t> bytes, int threads) {
     return openInput("", threads);
 }
 
+int VideoDecoder::threadsFor(int w, int h, unsigned cores) {
+    const long long pixels = static_cast<long long>(std::max(w, 0)) * std::max(h, 0);
+    const long long perThread = 640 * 360;
+    const long long wanted = std::max(1LL, (pixels + perThread - 1) / perThread);
+    return static_cast<int>(std::min({wanted, 8LL, static_cast<long long>(std::max(cores, 1u))}));
+}
+
 bool VideoDecoder::openInput(const std::string& url, int threads) {
     AVDictionary* options = nullptr;
     // Whatever the container says, nothing but the file itself (or the memory) is read.
@@ -143,7 +151,7 @@ bool VideoDecoder::openInput(const std::string& url, int threads) {
     codec_ = avcodec_alloc_context3(decoder);
     if (!codec_) return fail("out of memory");
     if ((rc = avcodec_parameters_to_context(codec_, st->codecpar)) < 0) return fail("bad codec parameters: " + avError(rc));
-    codec_->thread_count = threads;
+    codec_->thread_count = threads > 0 ? threads : threadsFor(w, h, std::thread::hardware_concurrency());
     codec_->pkt_timebase = st->time_base;
     if ((rc = avcodec_open2(codec_, decoder, nullptr)) < 0) return fail("the decoder does not open: " + avError(rc));
     frame_ = av_frame_alloc();

@@ -32,10 +32,15 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    // threads: decoder threads, 0 lets the codec choose.
+    // threads: decoder threads; 0 chooses them from the picture size (threadsFor).
     bool openFile(const std::string& path, int threads = 0);
     bool openBytes(std::vector<std::uint8_t> bytes, int threads = 0);
     void close();
+    // Decoder threads for pictures of w x h on a machine of `cores`: one for every 640 x 360
+    // pixels, at most 8 and at most the cores. The codec's own choice is a thread per core, each
+    // with its own buffers, which for the game's small videos costs more to start and to stop
+    // than the decoding itself.
+    static int threadsFor(int w, int h, unsigned cores);
     bool isOpen() const { return codec_ != nullptr; }
     const std::string& error() const { return error_; }
 

@@ -68,7 +68,7 @@ public:
     Image* targetImage() const { return target_; }
     void setTargetImage(Image* image);
 
-    // Decoder threads for videos opened from now on (0: the codec's choice).
+    // Decoder threads for videos opened from now on (0: chosen from the picture size).
     void setDecoderThreads(int n) { threads_ = n; }
 
 protected:

@@ -185,3 +185,25 @@ TEST_F(Player, ALinkPlaysOnceItHasArrivedAndAFailedFetchIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small videos decode on one thread; larger ones get more, within the cap and the machine.
+TEST(VideoDecoderThreads, FollowThePictureSizeWithinTheCapAndTheCores) {
+    struct Case {
+        int w, h;
+        unsigned cores;
+        int threads;
+    };
+    const Case cases[] = {
+        {320, 180, 16, 1},  {640, 360, 16, 1},  {641, 360, 16, 2},  {1280, 720, 16, 4},
+        {1920, 1080, 16, 8}, {4096, 4096, 16, 8}, {1920, 1080, 3, 3}, {1920, 1080, 0, 1},
+        {0, 0, 16, 1},       {-5, 100, 16, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " on " + std::to_string(c.cores));
+        EXPECT_EQ(qb::VideoDecoder::threadsFor(c.w, c.h, c.cores), c.threads);
+    }
+}
+
+}  // namespace
