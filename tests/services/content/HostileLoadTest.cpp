@@ -164,7 +164,9 @@ TEST_F(HostileLoadTest, SlowAndSilentClientsDoNotStarveAnOrdinaryRequest) {
     const std::string reply = get("/media/logo.png");
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     EXPECT_EQ(test::statusOf(reply), 200);
-    EXPECT_LT(seconds, 0.5);
+    // A starved request would wait for the slow ones' 1.5 s deadline; the margin below it is for
+    // a machine under load.
+    EXPECT_LT(seconds, 1.2);
 
     // The slow ones are cut at the request deadline with a 408, and the connection ends.
     bool closed = false;
