@@ -83,7 +83,7 @@ App::~App() {
     }
     flushDestroyed();
     routines_.sweep();
-    hooks_.clear();
+    for (auto& phase : hooks_) phase.clear();
     services_.clear();
     std::erase(tlsAlive, this);
     if (tlsCurrent == this) tlsCurrent = nullptr;
@@ -129,24 +129,33 @@ void App::run(double seconds, double dt) {
 }
 
 void App::runHooks(Phase p) {
-    const std::size_t n = hooks_.size();
+    auto& hooks = hooks_[static_cast<std::size_t>(p)];
+    const std::size_t n = hooks.size();  // what is added meanwhile runs in the next pass
     for (std::size_t i = 0; i < n; ++i) {
-        if (hooks_[i].phase != p || !hooks_[i].fn) continue;
-        auto fn = hooks_[i].fn;  // a hook may remove itself
-        callInto(fn);
+        if (!hooks[i].fn) continue;
+        auto fn = hooks[i].fn;  // a hook may remove itself
+        callInto(*fn);
     }
-    std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
+    if (hooksRemoved_) {
+        hooksRemoved_ = false;
+        for (auto& phase : hooks_) std::erase_if(phase, [](const Hook& h) { return !h.fn; });
+    }
 }
 
 int App::addHook(Phase phase, std::function<void()> fn) {
     int id = nextHookId_++;
-    hooks_.push_back({id, phase, std::move(fn)});
+    auto shared = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
+    hooks_[static_cast<std::size_t>(phase)].push_back({id, std::move(shared)});
     return id;
 }
 
 void App::removeHook(int id) {
-    for (auto& h : hooks_)
-        if (h.id == id) h.fn = nullptr;
+    for (auto& phase : hooks_)
+        for (auto& h : phase)
+            if (h.id == id && h.fn) {
+                h.fn = nullptr;
+                hooksRemoved_ = true;
+            }
 }
 
 void App::runFixedSteps() {
@@ -199,8 +208,9 @@ void App::walkCallable(std::vector<Component*>& all, CallableList& list, Call ca
             next = i;
             break;
         }
+        // Every change to what callable() reads moves the activity: while it stands, the list
+        // made at it holds only callable components.
         Component* c = all[i];
-        if (!callable(c)) continue;
         callInto([&] {
             call(*c);
             drop = drop || c->*left;
@@ -388,7 +398,8 @@ void App::flushDestroyed() {
             owner->componentsChanged();
         }
         for (auto* o : tops) o->detach();
-        std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; });
+        // Answers kept by an object's address must not pass to a new object made there.
+        if (std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; }) > 0) touchStructure();
     }
 }
 
@@ -513,7 +524,9 @@ bool App::claimInstance(Component& self, std::type_index type, InstancePolicy po
 
 Component* App::instance(std::type_index type) const {
     const char* name = type.name();
-    auto& hit = instanceHits_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % instanceHits_.size()];
+    // Names lie next to each other in any order: mix every bit of the address into the slot.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    auto& hit = instanceHits_[static_cast<std::size_t>(mixed >> 58)];
     Component* c = nullptr;
     if (hit.name == name) {
         c = hit.instance;

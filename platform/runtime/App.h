@@ -153,6 +153,16 @@ public:
     // shape) moves it too. Caches derived from the tree keep the version they were made at.
     std::uint64_t sceneVersion() const { return sceneVersion_; }
     void touchScene() { ++sceneVersion_; }
+    // Moves with the scene version where the tree's structure, an object's activation or a
+    // component's presence or enabled state changes, and for the settings marked with
+    // touchStructure(); not for values such as a rectangle's shape, which move the scene
+    // version alone. Whatever depends on which objects are live and where, and on nothing
+    // else, keeps this one and is not worked out again when only a rectangle moved.
+    std::uint64_t structureVersion() const { return structureVersion_; }
+    void touchStructure() {
+        ++sceneVersion_;
+        ++structureVersion_;
+    }
 
     // Hooks run in their phase, in the order they were added.
     int addHook(Phase phase, std::function<void()> fn);
@@ -193,9 +203,11 @@ private:
     };
     struct Hook {
         int id;
-        Phase phase;
-        std::function<void()> fn;
+        // Shared, so that a pass holds the hook it runs by a count, not a copy of its
+        // captures; null once removed.
+        std::shared_ptr<const std::function<void()>> fn;
     };
+    static constexpr std::size_t kPhases = static_cast<std::size_t>(Phase::EndOfFrame) + 1;
     void registerComponent(Component& c);
     void wakeAndEnable(Component& c);
     void disableComponent(Component& c);
@@ -259,7 +271,8 @@ private:
 
     DelayedCalls calls_;
 
-    std::vector<Hook> hooks_;
+    std::array<std::vector<Hook>, kPhases> hooks_;  // by phase, in the order added
+    bool hooksRemoved_ = false;  // some hook's fn is null and waits to be taken out
     int nextHookId_ = 1;
 
     TypeRegistry<App> services_;
@@ -271,10 +284,11 @@ private:
         const char* name = nullptr;
         Component* instance = nullptr;
     };
-    mutable std::array<InstanceHit, 16> instanceHits_{};
+    mutable std::array<InstanceHit, 64> instanceHits_{};
 
     Screen screen_;
     std::uint64_t sceneVersion_ = 1;
+    std::uint64_t structureVersion_ = 1;
     bool quitRequested_ = false;
     bool runInBackground_ = false;
 };

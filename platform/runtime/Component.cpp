@@ -19,7 +19,7 @@ void Component::setEnabled(bool on) {
     if (enabled_ == on || destroyed_) return;
     enabled_ = on;
     if (object_) {
-        app().touchScene();
+        app().touchStructure();
         app().touchActivity();
     }
     if (!object_ || !object_->activeInHierarchy() || !woken_) return;

@@ -17,7 +17,7 @@ SceneObject::~SceneObject() = default;
 
 void SceneObject::componentsChanged() {
     lookups_.clear();
-    app_.touchScene();
+    app_.touchStructure();
     app_.touchActivity();
 }
 
@@ -39,7 +39,7 @@ void SceneObject::setActive(bool on) {
     if (active_ == on || destroyed_) return;
     bool parentActive = !parent_ || parent_->activeInHierarchy();
     active_ = on;
-    app_.touchScene();
+    app_.touchStructure();
     if (parentActive) {
         markHierarchy(on);
         propagateActivation(on);
@@ -108,7 +108,7 @@ void SceneObject::setParent(SceneObject* p, bool keepWorld) {
     Quat wr = rotation();
     Vec3 ws = lossyScale();
     detach();
-    app_.touchScene();
+    app_.touchStructure();
     parent_ = p;
     if (p) {
         p->children_.push_back(this);
@@ -137,7 +137,7 @@ int SceneObject::siblingIndex() const {
 void SceneObject::setSiblingIndex(int index) {
     auto& list = parent_ ? parent_->children_ : app_.roots_;
     std::erase(list, this);
-    app_.touchScene();
+    app_.touchStructure();
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/CanvasGroup.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
@@ -12,7 +13,7 @@ void CanvasGroup::setAlpha(float a) { alpha_ = std::clamp(a, 0.0f, 1.0f); }
 void CanvasGroup::setFlag(bool& flag, bool on) {
     if (flag == on) return;
     flag = on;
-    app().touchScene();
+    app().touchStructure();
 }
 
 void CanvasGroup::setBlocksPointer(bool on) { setFlag(blocksPointer_, on); }
@@ -45,10 +46,36 @@ bool CanvasGroup::blocksPointerAt(const SceneObject& o) {
     return b;
 }
 
-bool CanvasGroup::interactableAt(const SceneObject& o) {
-    bool b = true;
-    forGroups(o, [&](const CanvasGroup& g) { b = b && g.interactable(); });
+namespace {
+// The answers of interactableAt for the App's current structure: every control asks for its
+// own object, and the controls of a screen share most of their ancestors.
+struct InteractableAnswers {
+    std::uint64_t structure = 0;
+    std::unordered_map<const SceneObject*, bool> at;
+};
+
+bool interactableFrom(const SceneObject& o, InteractableAnswers& answers) {
+    if (auto it = answers.at.find(&o); it != answers.at.end()) return it->second;
+    bool b = true, stop = false;
+    o.forEach<CanvasGroup>([&](const CanvasGroup& g) {
+        if (!g.enabled()) return;
+        b = b && g.interactable();
+        stop = stop || g.ignoreParentGroups();
+    });
+    if (!stop && o.parent()) b = interactableFrom(*o.parent(), answers) && b;
+    answers.at[&o] = b;
     return b;
+}
+}  // namespace
+
+bool CanvasGroup::interactableAt(const SceneObject& o) {
+    // Groups' flags, their enabled state and presence and the tree are all structure.
+    auto& answers = o.app().service<InteractableAnswers>();
+    if (answers.structure != o.app().structureVersion()) {
+        answers.at.clear();
+        answers.structure = o.app().structureVersion();
+    }
+    return interactableFrom(o, answers);
 }
 
 }  // namespace qb

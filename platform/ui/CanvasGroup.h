@@ -15,8 +15,8 @@ public:
     float alpha() const { return alpha_; }
     void setAlpha(float a);  // clamped to 0..1
     bool blocksPointer() const { return blocksPointer_; }
-    // The flags below are part of the scene's shape: a change moves the App's scene version,
-    // which the controls' looks are cached against.
+    // The flags below are part of the scene's structure: a change moves the App's structure
+    // version, which the controls' looks and interactableAt are cached against.
     void setBlocksPointer(bool on);
     bool interactable() const { return interactable_; }
     void setInteractable(bool on);

@@ -114,14 +114,19 @@ void EventSystem::process() {
     }
     // Only the controls write their targets' tints and sprites: with nothing moved since the
     // last pass, applying every look again writes what is already there.
-    if (events.empty() && !looksDirty_ && looksScene_ == app_.sceneVersion() && looksSelection_ == selectionVersion_)
+    // A state depends on the structure alone (activation, enabled state, presence, canvas
+    // groups' flags), not on where rectangles are: a frame that only moved them keeps the looks.
+    const std::uint64_t structure = app_.structureVersion();
+    if (events.empty() && !looksDirty_ && looksScene_ == structure && looksSelection_ == selectionVersion_)
         return;
-    std::vector<Selectable*> all = selectables_;
-    for (auto* s : all)
-        if (std::find(selectables_.begin(), selectables_.end(), s) != selectables_.end())
-            s->refreshLook(app_.sceneVersion(), selectionVersion_);
+    // A look applied out of turn, or the events' presses and selections: every look again, in
+    // order. Else only the controls whose state moved, and the later ones over their graphics.
+    const bool all = looksDirty_ || !events.empty();
+    looksWritten_.clear();
+    // Working out and applying a look calls no code of the App's own: the list cannot change.
+    for (auto* s : selectables_) s->refreshLook(structure, selectionVersion_, all, looksWritten_);
     looksDirty_ = false;
-    looksScene_ = app_.sceneVersion();
+    looksScene_ = structure;
     looksSelection_ = selectionVersion_;
 }
 

@@ -71,8 +71,9 @@ private:
     Ref<SceneObject> selected_;
     std::uint64_t selectionVersion_ = 1;  // moves with every change of selected_
     // The frame's looks are applied again only when one of these moved since they last were.
-    std::uint64_t looksScene_ = 0, looksSelection_ = 0;
+    std::uint64_t looksScene_ = 0, looksSelection_ = 0;  // App::structureVersion() for the scene
     bool looksDirty_ = true;
+    std::vector<const Graphic*> looksWritten_;  // the graphics a pass wrote, kept for its storage
     bool tabNavigation_ = false;
     float dragThreshold_ = 10;
     std::vector<Selectable*> selectables_;

@@ -100,14 +100,27 @@ void Selectable::refreshLook() {
     applyLook(state());
 }
 
-void Selectable::refreshLook(std::uint64_t sceneVersion, std::uint64_t selectionVersion) {
+void Selectable::refreshLook(std::uint64_t structureVersion, std::uint64_t selectionVersion, bool all,
+                             std::vector<const Graphic*>& written) {
     if (!target_ || destroyed()) return;
-    const LookKey key{sceneVersion, selectionVersion, pressed_, interactable_};
+    const LookKey key{structureVersion, selectionVersion, pressed_, interactable_};
+    bool moved = !lookWritten_;
     if (!(key == lookKey_)) {
-        lookState_ = state();
+        const State s = state();
+        moved = moved || s != lookState_;
+        lookState_ = s;
         lookKey_ = key;
     }
+    if (all) {
+        applyLook(lookState_);
+        lookWritten_ = true;
+        return;
+    }
+    const bool shared = std::find(written.begin(), written.end(), target_) != written.end();
+    if (!moved && !shared) return;
     applyLook(lookState_);
+    lookWritten_ = true;
+    if (!shared) written.push_back(target_);
 }
 
 void Selectable::applyLook(State s) {

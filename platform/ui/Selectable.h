@@ -4,6 +4,7 @@
 // image), selection (focus) through the event system, and a place in the Tab order.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/SceneObject.h"
@@ -58,10 +59,15 @@ public:
     // Applies the look of the current state at once (the event system applies every look again
     // in a frame where the scene, the selection or a look moved).
     void refreshLook();
-    // The same, with the state worked out again only when something it depends on may have
-    // moved since the last time: the scene (activation, enabled state, presence, the canvas
-    // groups' settings), the event system's selection, or the control's own flags.
-    void refreshLook(std::uint64_t sceneVersion, std::uint64_t selectionVersion);
+    // The event system's pass over every control, in order. The state is worked out again only
+    // when something it depends on may have moved since the last time: the structure
+    // (App::structureVersion(): activation, enabled state, presence, the canvas groups'
+    // settings), the event system's selection, or the control's own flags. The look is written
+    // when `all` is set, when the state differs from the one last written, or when an earlier
+    // control of this pass wrote the same graphic (listed in `written`, which this one joins
+    // when it writes): so every graphic keeps the look of the last control over it.
+    void refreshLook(std::uint64_t structureVersion, std::uint64_t selectionVersion, bool all,
+                     std::vector<const Graphic*>& written);
 
     void remapReferences(const CloneMap& m) override;
     void onPointerDown(PointerEvent& e) override;
@@ -98,6 +104,7 @@ private:
     };
     LookKey lookKey_;
     State lookState_ = State::Normal;
+    bool lookWritten_ = false;  // lookState_ is the look the pass last wrote
 };
 
 }  // namespace qb

@@ -4,8 +4,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -37,7 +37,7 @@ struct TtfFont::Library {
 
 struct TtfFont::Face {
     TtfFaceFiles files;
-    std::vector<std::uint8_t> data[4];  // by FontStyle; empty: use the regular data with a synthetic style
+    FileBytes data[4];  // by FontStyle; null: use the regular data with a synthetic style
     std::map<std::pair<int, int>, TTF_Font*> open;  // (style, size)
     ~Face() {
         std::lock_guard lock(libraryLock());
@@ -46,15 +46,90 @@ struct TtfFont::Face {
     }
 };
 
+// What a chain's files give is the same for every font opened on the same bytes: the
+// advances, the face of each character and the glyph pictures are worked out once per process
+// and shared by the fonts of every App, whichever thread each runs on.
+struct TtfFont::Shared {
+    std::vector<FileBytes> bytes;  // held, so that no other chain's bytes take their addresses
+    std::mutex mutex;
+    std::unordered_map<std::uint64_t, float> advances;
+    std::unordered_map<char32_t, std::size_t> faceOf;
+    std::unordered_map<std::uint64_t, std::unique_ptr<GlyphBitmap>> glyphs;  // never erased
+    // Kerning by pair, style and size (the font's own metrics tables ask once per pair).
+    struct PairKey {
+        char32_t a, b;
+        std::uint64_t styleSize;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairHash {
+        std::size_t operator()(const PairKey& k) const {
+            std::uint64_t h = (static_cast<std::uint64_t>(k.a) << 32 | k.b) * 0x9E3779B97F4A7C15ull;
+            return static_cast<std::size_t>(h ^ (k.styleSize * 0xC2B2AE3D27D4EB4Full));
+        }
+    };
+    std::unordered_map<PairKey, float, PairHash> kerning;
+
+    static std::shared_ptr<Shared> of(const std::vector<std::unique_ptr<Face>>& faces) {
+        std::vector<const void*> key;
+        for (const auto& f : faces)
+            for (const auto& d : f->data) key.push_back(d.get());
+        static std::mutex registryMutex;
+        static std::map<std::vector<const void*>, std::weak_ptr<Shared>> registry;
+        std::lock_guard lock(registryMutex);
+        std::erase_if(registry, [](const auto& e) { return e.second.expired(); });
+        auto& slot = registry[key];
+        if (auto existing = slot.lock()) return existing;
+        auto made = std::make_shared<Shared>();
+        for (const auto& f : faces)
+            for (const auto& d : f->data) made->bytes.push_back(d);
+        slot = made;
+        return made;
+    }
+};
+
 namespace {
 
-bool readAll(const std::string& path, std::vector<std::uint8_t>& out) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
-}
+// The font files a process reads, each read once: every App of a simulation opens the same
+// chain. A file that changed on the disk (its size or time) is read again.
+class FileCache {
+public:
+    static FileCache& process() {
+        static FileCache cache;
+        return cache;
+    }
+
+    TtfFont::FileBytes read(const std::string& path) {
+        if (path.empty()) return nullptr;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec || size == 0) return nullptr;
+        const auto time = fs::last_write_time(path, ec);
+        if (ec) return nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = files_.find(path); it != files_.end() && it->second.size == size && it->second.time == time)
+                return it->second.bytes;
+        }
+        auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
+        std::ifstream in(path, std::ios::binary);
+        if (!in || !in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size())))
+            return nullptr;
+        TtfFont::FileBytes shared = std::move(bytes);
+        std::lock_guard lock(mutex_);
+        files_[path] = {size, time, shared};
+        return shared;
+    }
+
+private:
+    struct Entry {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time;
+        TtfFont::FileBytes bytes;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> files_;
+};
 
 std::uint64_t key(char32_t c, FontStyle style, int size) {
     return (static_cast<std::uint64_t>(c) << 32) | (static_cast<std::uint64_t>(style) << 24) |
@@ -79,16 +154,19 @@ std::shared_ptr<TtfFont> TtfFont::open(std::string name, const std::vector<TtfFa
     for (const auto& files : faces) {
         auto face = std::make_unique<Face>();
         face->files = files;
-        if (!readAll(files.regular, face->data[0])) {
+        auto& cache = FileCache::process();
+        face->data[0] = cache.read(files.regular);
+        if (!face->data[0]) {
             if (error) *error = "cannot read font file " + files.regular;
             continue;
         }
-        readAll(files.bold, face->data[1]);
-        readAll(files.italic, face->data[2]);
-        readAll(files.boldItalic, face->data[3]);
+        face->data[1] = cache.read(files.bold);
+        face->data[2] = cache.read(files.italic);
+        face->data[3] = cache.read(files.boldItalic);
         font->faces_.push_back(std::move(face));
     }
     if (font->faces_.empty()) return nullptr;
+    font->shared_ = Shared::of(font->faces_);
     // Check that the first face really is a font.
     if (!font->handle(0, FontStyle::Normal, 16)) {
         if (error) *error = std::string("cannot open font ") + faces.front().regular + ": " + TTF_GetError();
@@ -104,14 +182,14 @@ TTF_Font* TtfFont::handle(std::size_t faceIndex, FontStyle style, int size) cons
     auto k = std::make_pair(static_cast<int>(style), size);
     if (auto it = face.open.find(k); it != face.open.end()) return it->second;
     int s = static_cast<int>(style);
-    const std::vector<std::uint8_t>& data = face.data[s].empty() ? face.data[0] : face.data[s];
+    const std::vector<std::uint8_t>& data = face.data[s] ? *face.data[s] : *face.data[0];
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
     TTF_Font* f = nullptr;
     if (rw) {
         std::lock_guard lock(libraryLock());
         f = TTF_OpenFontRW(rw, 1, size);
     }
-    if (f && face.data[s].empty() && style != FontStyle::Normal) {
+    if (f && !face.data[s] && style != FontStyle::Normal) {
         int flags = 0;
         if (style == FontStyle::Bold || style == FontStyle::BoldItalic) flags |= TTF_STYLE_BOLD;
         if (style == FontStyle::Italic || style == FontStyle::BoldItalic) flags |= TTF_STYLE_ITALIC;
@@ -123,6 +201,10 @@ TTF_Font* TtfFont::handle(std::size_t faceIndex, FontStyle style, int size) cons
 
 std::size_t TtfFont::faceFor(char32_t c) const {
     if (auto it = faceOf_.find(c); it != faceOf_.end()) return it->second;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (auto it = shared_->faceOf.find(c); it != shared_->faceOf.end()) return faceOf_[c] = it->second;
+    }
     std::size_t chosen = 0;
     for (std::size_t i = 0; i < faces_.size(); ++i) {
         TTF_Font* f = handle(i, FontStyle::Normal, 16);
@@ -131,6 +213,8 @@ std::size_t TtfFont::faceFor(char32_t c) const {
             break;
         }
     }
+    std::lock_guard lock(shared_->mutex);
+    shared_->faceOf.emplace(c, chosen);
     faceOf_[c] = chosen;
     return chosen;
 }
@@ -147,11 +231,17 @@ float TtfFont::advance(char32_t c, int size, FontStyle style) const {
     if (c == U'\n' || c == U'\r') return 0;
     auto k = key(c, style, size);
     if (auto it = advances_.find(k); it != advances_.end()) return it->second;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (auto it = shared_->advances.find(k); it != shared_->advances.end()) return advances_[k] = it->second;
+    }
     float adv = 0;
     if (TTF_Font* f = handle(faceFor(c), style, size)) {
         int minx, maxx, miny, maxy, a;
         if (TTF_GlyphMetrics32(f, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &a) == 0) adv = static_cast<float>(a);
     }
+    std::lock_guard lock(shared_->mutex);
+    shared_->advances.emplace(k, adv);
     advances_[k] = adv;
     return adv;
 }
@@ -159,8 +249,16 @@ float TtfFont::advance(char32_t c, int size, FontStyle style) const {
 float TtfFont::kerning(char32_t a, char32_t b, int size, FontStyle style) const {
     std::size_t fa = faceFor(a);
     if (fa != faceFor(b)) return 0;
+    const Shared::PairKey k{a, b, key(0, style, size)};
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (auto it = shared_->kerning.find(k); it != shared_->kerning.end()) return it->second;
+    }
     TTF_Font* f = handle(fa, style, size);
-    return f ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, static_cast<Uint32>(a), static_cast<Uint32>(b))) : 0;
+    const float kern = f ? static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, static_cast<Uint32>(a), static_cast<Uint32>(b))) : 0;
+    std::lock_guard lock(shared_->mutex);
+    shared_->kerning.emplace(k, kern);
+    return kern;
 }
 
 float TtfFont::ascent(int size) const {
@@ -181,7 +279,11 @@ float TtfFont::lineHeight(int size) const {
 const GlyphBitmap* TtfFont::glyph(char32_t c, int size, FontStyle style) const {
     if (c == U' ' || c == U'\n' || c == U'\r' || c == U'\t' || size <= 0) return nullptr;
     auto k = key(c, style, size);
-    if (auto it = glyphs_.find(k); it != glyphs_.end()) return it->second.get();
+    if (auto it = glyphs_.find(k); it != glyphs_.end()) return it->second;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (auto it = shared_->glyphs.find(k); it != shared_->glyphs.end()) return glyphs_[k] = it->second.get();
+    }
     std::unique_ptr<GlyphBitmap> out;
     TTF_Font* f = handle(faceFor(c), style, size);
     int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
@@ -225,8 +327,10 @@ const GlyphBitmap* TtfFont::glyph(char32_t c, int size, FontStyle style) const {
             }
         }
     }
-    const GlyphBitmap* result = out.get();
-    glyphs_[k] = std::move(out);
+    std::lock_guard lock(shared_->mutex);
+    // Another App's font may have drawn the same glyph meanwhile: the first one kept stays.
+    const GlyphBitmap* result = shared_->glyphs.emplace(k, std::move(out)).first->second.get();
+    glyphs_[k] = result;
     return result;
 }
 

@@ -4,7 +4,10 @@
 // its own uses the regular file with a synthetic style.
 //
 // Threads: one font is used by one thread at a time; fonts of different Apps may be opened,
-// used and closed on different threads at once.
+// used and closed on different threads at once. The files' bytes and what is worked out from
+// them (advances, glyph pictures) are shared by every font of the process opened on the same
+// files, behind a lock of their own.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +26,8 @@ struct TtfFaceFiles {
 
 class TtfFont : public Font {
 public:
+    using FileBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
     // Null (and the reason in error) when no regular file of the chain can be read.
     static std::shared_ptr<TtfFont> open(std::string name, const std::vector<TtfFaceFiles>& faces, std::string* error = nullptr);
     ~TtfFont() override;
@@ -43,13 +48,15 @@ public:
 private:
     struct Face;
     struct Library;
+    struct Shared;
     _TTF_Font* handle(std::size_t face, FontStyle style, int size) const;
     std::size_t faceFor(char32_t c) const;
 
     std::shared_ptr<Library> library_;
     std::vector<std::unique_ptr<Face>> faces_;
+    std::shared_ptr<Shared> shared_;
     mutable std::unordered_map<std::uint64_t, float> advances_;
-    mutable std::unordered_map<std::uint64_t, std::unique_ptr<GlyphBitmap>> glyphs_;
+    mutable std::unordered_map<std::uint64_t, const GlyphBitmap*> glyphs_;  // in shared_
     mutable std::unordered_map<char32_t, std::size_t> faceOf_;
 };
 

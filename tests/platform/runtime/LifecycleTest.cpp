@@ -214,4 +214,9 @@ TEST(Lifecycle, AFrameFollowsWhatEarlierFramesOfTheSamePassShowAndHide) {
     app.step(0.01);
     EXPECT_THAT(take(j), ElementsAre("a.fixed", "b.fixed", "a.frame", "b.frame", "c.enable", "c.frame",  //
                                      "a.frame", "b.frame", "c.frame"));
+    // Destroyed by an earlier frame: not called again, though nothing was shown or hidden.
+    b.whenFrame = nullptr;
+    a.whenFrame = [&](Recorder&) { app.destroy(*cObj.get<Recorder>()); };
+    app.step(0.01);
+    EXPECT_THAT(take(j), ElementsAre("a.fixed", "b.fixed", "c.fixed", "a.frame", "b.frame", "c.disable", "c.destroy"));
 }

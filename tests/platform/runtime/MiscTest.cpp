@@ -139,3 +139,33 @@ TEST(SceneObject, LifeTokensGoFalseWhenDestructionIsAskedFor) {
     app.destroy(lone);
     EXPECT_FALSE(*loneToken);
 }
+
+// Hooks run in their phase in the order they were added; one added during a pass runs from the
+// next pass on; one removed during a pass runs no more, also when it removes itself mid-call
+// (that call still ends).
+TEST(Hooks, RunInTheirPhaseAndOrderAddedNextPassRemovedAtOnce) {
+    test::Journal j;
+    App app;
+    int self = 0, later = 0;
+    app.addHook(Phase::EndOfFrame, [&] { j.push_back("end"); });
+    app.addHook(Phase::Input, [&] { j.push_back("input.a"); });
+    self = app.addHook(Phase::Input, [&, tag = std::string("self")] {
+        app.removeHook(self);
+        j.push_back(tag + " ends");
+    });
+    app.addHook(Phase::Input, [&, added = false]() mutable {
+        j.push_back("input.b");
+        if (added) return;
+        added = true;
+        app.addHook(Phase::Input, [&] { j.push_back("input.added"); });
+        app.addHook(Phase::Pump, [&] { j.push_back("pump.added"); });
+        app.removeHook(later);
+    });
+    later = app.addHook(Phase::Input, [&] { j.push_back("input.later"); });
+    app.addHook(Phase::Pump, [&] { j.push_back("pump"); });
+    app.step(0.02);
+    j.push_back("|");
+    app.step(0.02);
+    EXPECT_THAT(j, ::testing::ElementsAre("pump", "input.a", "self ends", "input.b", "end", "|",  //
+                                          "pump", "pump.added", "input.a", "input.b", "input.added", "end"));
+}

@@ -278,6 +278,14 @@ TEST_F(UiFixture, ALookFollowsChangesAboveTheControlByTheNextFrame) {
          },
          [](CanvasGroup&, Button& b) { b.get<CanvasGroup>()->setIgnoreParentGroups(true); }, Look::Disabled,
          Look::Normal},
+        {"the control moves under a group that is not interactable", nothing,
+         [this](CanvasGroup& g, Button& b) {
+             SceneObject& off = app.createObject("Off", &g.object());
+             off.add<CanvasGroup>().setInteractable(false);
+             frame();
+             b.object().setParent(&off);
+         },
+         Look::Normal, Look::Disabled},
         {"the control is selected", nothing,
          [this](CanvasGroup&, Button& b) { app.service<EventSystem>().setSelected(&b.object()); }, Look::Normal,
          Look::Selected},
@@ -322,6 +330,23 @@ TEST_F(UiFixture, TheLaterOfTwoControlsOverOneGraphicShowsItsLookByTheNextFrame)
     EXPECT_EQ(img.tint(), colors.disabled) << "the earlier control's own look, at once";
     frame();
     EXPECT_EQ(img.tint(), second.colors().normal);
+
+    // The earlier one's state moves by a change above it alone, which the later one does not
+    // see: the later one's look is written again over it in the same pass.
+    first.setInteractable(true);
+    Button& earlier = button("Earlier", {100, 100});
+    auto& group = earlier.object().add<CanvasGroup>();
+    earlier.setTargetGraphic(&img);
+    earlier.setColors(colors);
+    second.setEnabled(false);  // back in the order, after the new control
+    second.setEnabled(true);
+    frame();
+    frame();
+    EXPECT_EQ(img.tint(), second.colors().normal);
+    group.setInteractable(false);
+    frame();
+    EXPECT_EQ(img.tint(), second.colors().normal);
+    EXPECT_EQ(earlier.state(), Selectable::State::Disabled);
 }
 
 struct FieldsFixture : UiFixture {

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <filesystem>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "platform/runtime/App.h"
@@ -7,6 +11,7 @@
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/TextGenerator.h"
 #include "platform/ui/UiObjects.h"
+#include "tests/support/TestSupport.h"
 
 namespace qb {
 namespace {
@@ -295,6 +300,43 @@ TEST(NotoFonts, RealGlyphAdvancesForLatinCyrillicAndArabic) {
     s.fontSize = 40;
     g.populate("Quiz Bingo", s);
     EXPECT_NEAR(g.size().x / w20, 2.0f, 0.1f);
+}
+
+// The files are read once for the process and what they give is shared by the fonts of every
+// App; a file changed on the disk is read again, and the fonts opened on it then answer from the
+// new file while the ones opened before keep what they had.
+TEST(NotoFonts, FontsOnTheSameFilesShareAndAChangedFileIsReadAgain) {
+    namespace fs = std::filesystem;
+    const fs::path noto = FontLibrary::systemFontFolder();
+    test::TempDir dir;
+    const fs::path file = dir.path() / "Probe-Regular.ttf";
+    fs::copy_file(noto / "NotoSans-Regular.ttf", file);
+    auto open = [&](App& app) {
+        app.service<FontLibrary>().setFontFolder(dir.str());
+        return app.service<FontLibrary>().load("Probe");
+    };
+    App first(AppOptions{.name = "fonts1"}), second(AppOptions{.name = "fonts2"});
+    FontPtr a = open(first), b = open(second);
+    ASSERT_TRUE(a && b);
+    const float iWide = a->advance(U'i', 20, FontStyle::Normal), wWide = a->advance(U'W', 20, FontStyle::Normal);
+    EXPECT_LT(iWide, wWide) << "proportional";
+    EXPECT_EQ(b->advance(U'i', 20, FontStyle::Normal), iWide);
+    const GlyphBitmap* ga = a->glyph(U'g', 24, FontStyle::Bold);
+    const GlyphBitmap* gb = b->glyph(U'g', 24, FontStyle::Bold);
+    ASSERT_TRUE(ga && gb);
+    EXPECT_EQ(ga->coverage, gb->coverage);
+    EXPECT_EQ(std::make_tuple(ga->width, ga->height, ga->left, ga->top), std::make_tuple(gb->width, gb->height, gb->left, gb->top));
+
+    // Another font in the same place: a monospaced one, dated later.
+    const auto before = fs::last_write_time(file);
+    fs::copy_file(noto / "NotoSansMono-Regular.ttf", file, fs::copy_options::overwrite_existing);
+    fs::last_write_time(file, before + std::chrono::seconds(2));
+    App third(AppOptions{.name = "fonts3"});
+    FontPtr c = open(third);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->advance(U'i', 20, FontStyle::Normal), c->advance(U'W', 20, FontStyle::Normal)) << "the new file's";
+    EXPECT_EQ(a->advance(U'W', 20, FontStyle::Normal), wWide) << "an open font keeps its bytes";
+    EXPECT_EQ(b->advance(U'W', 20, FontStyle::Normal), wWide);
 }
 
 TEST(NotoFonts, MissingFontFolderFallsBackAndLogs) {
