@@ -42,46 +42,82 @@ void setColor(Image* image, Color c) {
 
 std::string wholeNumber(float v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
 
+// Keeps `now` in `kept`; true when they differed.
+template <class T> bool differs(T& kept, const T& now) {
+    if (kept == now) return false;
+    kept = now;
+    return true;
+}
+
 }  // namespace
 
 void MatchScreen::Refresh() {
     if (!game || !ui || !quiz) return;
-    refreshHeader();
-    refreshHead();
-    refreshTicket();
-    refreshBoards();
+    // Every part is looked at again once the tree moved: a widget may have come or gone.
+    const bool treeMoved = !shownOnce_ || differs(sceneShown_, app().sceneVersion());
+    shownOnce_ = true;
+    refreshHeader(treeMoved);
+    refreshHead(treeMoved);
+    refreshTicket(treeMoved);
+    refreshBoards(treeMoved);
     refreshQuestion();
-    refreshEnd();
+    refreshEnd(treeMoved);
 }
 
-void MatchScreen::refreshHeader() {
+void MatchScreen::refreshHeader(bool treeMoved) {
+    const MatchNetwork* net = game->Network();
+    const auto players = net ? net->PlayerCount() : game->PlayersInGameArr().size();
+    bool changed = treeMoved;
+    changed |= differs(header_.userName, ui->userNameInBingoScreenText);
+    changed |= differs(header_.rounds, ui->numbersGenerationsText);
+    changed |= differs(header_.score, ui->totalUserScoreText);
+    changed |= differs(header_.players, players);
+    changed |= differs(header_.rules, ui->rulesShown);
+    if (!changed) return;
     setText(userNameText, ui->userNameInBingoScreenText);
     setText(roundsText, ui->numbersGenerationsText);
     setText(scoreText, ui->totalUserScoreText);
-    const MatchNetwork* net = game->Network();
-    const auto players = net ? net->PlayerCount() : game->PlayersInGameArr().size();
     setText(playersText, std::to_string(players) + (players == 1 ? " player" : " players"));
     show(rulesPanel, ui->rulesShown);
 }
 
-void MatchScreen::refreshHead() {
+void MatchScreen::refreshHead(bool treeMoved) {
     const bool rolling = ui->robotHeadRotAnimator && ui->robotHeadRotAnimator->enabled();
-    setText(generatedNumberText, rolling ? "?" : ui->generatedNumberShown ? ui->generatedNumber : "");
 
     // The fill itself is tweened by the screen's manager; the label counts the seconds left.
     const bool timerShown = ui->waitToFindNumberTimerShown;
     if (timerShown && !timerWasShown_) timerShownAt_ = app().time();
     timerWasShown_ = timerShown;
-    if (!timerShown) return;
-    float length = 6;
-    if (globals)
-        length = game->isRanGeneratedNumExistsInTicketCache ? globals->timeToFindNumberOnTicket
-                                                            : globals->timeToFakeFindNumberOnTicket;
-    const double elapsed = app().time() - timerShownAt_;
-    setText(waitTimerText, std::to_string(std::max(0, static_cast<int>(std::ceil(length - elapsed)))));
+    int secondsLeft = -1;
+    if (timerShown) {
+        float length = 6;
+        if (globals)
+            length = game->isRanGeneratedNumExistsInTicketCache ? globals->timeToFindNumberOnTicket
+                                                                : globals->timeToFakeFindNumberOnTicket;
+        const double elapsed = app().time() - timerShownAt_;
+        secondsLeft = std::max(0, static_cast<int>(std::ceil(length - elapsed)));
+    }
+
+    bool changed = treeMoved;
+    changed |= differs(head_.rolling, rolling);
+    changed |= differs(head_.numberShown, ui->generatedNumberShown);
+    changed |= differs(head_.number, ui->generatedNumber);
+    changed |= differs(head_.secondsLeft, secondsLeft);
+    if (!changed) return;
+    setText(generatedNumberText, rolling ? "?" : ui->generatedNumberShown ? ui->generatedNumber : "");
+    if (timerShown) setText(waitTimerText, std::to_string(secondsLeft));
 }
 
-void MatchScreen::refreshTicket() {
+void MatchScreen::refreshTicket(bool treeMoved) {
+    bool changed = treeMoved;
+    changed |= differs(ticket_.labels, NumBtn::LabelsVersion(app()));
+    changed |= differs(ticket_.blinked, ui->blinkedColumns);
+    changed |= differs(ticket_.filled, cellFilled);
+    changed |= differs(ticket_.blank, cellBlank);
+    changed |= differs(ticket_.cells, cells.size());
+    changed |= differs(ticket_.backs, cellBacks.size());
+    changed |= differs(ticket_.lines, columnLines.size());
+    if (!changed) return;
     // The backing panels are this screen's own: only it colours them, so a panel whose cell
     // kept its state keeps the colour it was given.
     cellBackShown_.resize(cellBacks.size());
@@ -96,7 +132,13 @@ void MatchScreen::refreshTicket() {
                                  ui->blinkedColumns.end());
 }
 
-void MatchScreen::refreshBoards() {
+void MatchScreen::refreshBoards(bool treeMoved) {
+    bool changed = treeMoved;
+    changed |= differs(boards_.multiplier, ui->fastPressMultiplierText);
+    changed |= differs(boards_.rows, ui->botBlockRows);
+    changed |= differs(boards_.popup, ui->bottomPopupBingoShown);
+    changed |= differs(boards_.popupText, ui->bottomPopupBingoText);
+    if (!changed) return;
     setText(multiplierText, ui->fastPressMultiplierText);
     for (std::size_t k = 0; k < topNames.size() && k < topScores.size(); ++k) {
         const bool has = k < ui->botBlockRows.size();
@@ -131,14 +173,29 @@ void MatchScreen::refreshQuestion() {
     setText(resultText, result);
 }
 
-void MatchScreen::refreshEnd() {
+void MatchScreen::refreshEnd(bool treeMoved) {
+    const std::string own = quiz->userDetailsRef ? quiz->userDetailsRef->username.value_or("") : "";
+    bool changed = treeMoved;
+    changed |= differs(end_.star, ui->starSheetShown);
+    changed |= differs(end_.bingo, ui->bingoAnimationShown);
+    changed |= differs(end_.userName, ui->userNameInBingoScreenText);
+    changed |= differs(end_.board, ui->endSessionShown);
+    if (ui->endSessionShown) {
+        changed |= differs(end_.own, own);
+        changed |= differs(end_.rows, ui->endBoardRows);
+        changed |= differs(end_.isBingo, game->isBingo);
+        changed |= differs(end_.popupText, ui->bottomPopupBingoText);
+        changed |= differs(end_.rounds, ui->numbersGenerationsText);
+        changed |= differs(end_.rowOwn, rowOwn);
+        changed |= differs(end_.rowNormal, rowNormal);
+    }
+    if (!changed) return;
     show(starSheet, ui->starSheetShown);
     show(bingoAnimation, ui->bingoAnimationShown);
     setText(bingoAnimationText, ui->userNameInBingoScreenText);
     show(endBoard, ui->endSessionShown);
     if (!ui->endSessionShown) return;
 
-    const std::string own = quiz->userDetailsRef ? quiz->userDetailsRef->username.value_or("") : "";
     for (std::size_t k = 0; k < endRows.size(); ++k) {
         const bool has = k < ui->endBoardRows.size();
         show(endRows[k].get(), has);

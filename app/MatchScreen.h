@@ -4,9 +4,12 @@
 // timer's time); this component puts those values on the canvas every frame. The quiz stage
 // fills its own question screen (texts, pictures, buttons). It decides nothing: every rule stays
 // with the managers.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "match/PlayerPosData.h"
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Math.h"
@@ -85,23 +88,56 @@ public:
     Color rowOwn = Color::rgba8(74, 112, 204);
 
     // Puts the managers' current values on the canvas (every frame; also before a picture is
-    // taken between frames).
+    // taken between frames). A part of the screen whose values, looks and widgets are as they
+    // were at its last refresh is passed over: only this screen writes its widgets.
     void Refresh();
 
 protected:
     void onFrame() override { Refresh(); }
 
 private:
-    void refreshHeader();
-    void refreshHead();
-    void refreshTicket();
-    void refreshBoards();
+    // Each part writes its widgets only when what it shows changed or the tree moved.
+    void refreshHeader(bool treeMoved);
+    void refreshHead(bool treeMoved);
+    void refreshTicket(bool treeMoved);
+    void refreshBoards(bool treeMoved);
     void refreshQuestion();
-    void refreshEnd();
+    void refreshEnd(bool treeMoved);
 
     std::vector<std::optional<Color>> cellBackShown_;  // per backing panel: the colour given it
-        bool timerWasShown_ = false;
+    bool timerWasShown_ = false;
     double timerShownAt_ = 0;
+
+    // What each part showed at its last refresh.
+    std::uint64_t sceneShown_ = 0;  // the App's scene version: widgets come and go with it
+    bool shownOnce_ = false;
+    struct HeaderShown {
+        std::string userName, rounds, score;
+        std::size_t players = 0;
+        bool rules = false;
+    } header_;
+    struct HeadShown {
+        bool rolling = false, numberShown = false;
+        std::string number;
+        int secondsLeft = -1;  // -1 while the window timer is hidden
+    } head_;
+    struct TicketShown {
+        std::uint64_t labels = 0;
+        std::vector<int> blinked;
+        Color filled, blank;
+        std::size_t cells = 0, backs = 0, lines = 0;
+    } ticket_;
+    struct BoardsShown {
+        std::string multiplier, popupText;
+        std::vector<PlayerPosData> rows;
+        bool popup = false;
+    } boards_;
+    struct EndShown {
+        bool star = false, bingo = false, board = false, isBingo = false;
+        std::string userName, own, popupText, rounds;
+        std::vector<PlayerPosData> rows;
+        Color rowOwn, rowNormal;
+    } end_;
 };
 
 }  // namespace qb

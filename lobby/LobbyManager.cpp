@@ -45,6 +45,12 @@ void show(qb::SceneObject* o, bool on) {
     if (o) o->setActive(on);
 }
 
+// The button is asked every fixed step: setting the state it already has would only make every
+// control of the App apply its look again.
+void setInteractable(qb::Button* b, bool on) {
+    if (b && b->interactable() != on) b->setInteractable(on);
+}
+
 }  // namespace
 
 LobbyManager* LobbyManager::Instance() { return qb::instanceOf<LobbyManager>(); }
@@ -105,7 +111,10 @@ bool LobbyManager::ValidateEmailAddress(const std::optional<std::string>& text) 
 
 bool LobbyManager::HasAllInputFields() {
     if (!emailInput || emailInput->text().empty()) return false;
-    if (ValidateEmailAddress(emailInput->text())) {
+    // The kept answer is read without copying the text into an optional every fixed step.
+    const std::string& email = emailInput->text();
+    const bool valid = lastEmailText_ && *lastEmailText_ == email ? lastEmailResult_ : ValidateEmailAddress(email);
+    if (valid) {
         if (invalidTxt && invalidTxt->activeSelf()) invalidTxt->setActive(false);
         return playerNameInput && !playerNameInput->text().empty() && divisionInput &&
                !divisionInput->text().empty();
@@ -117,7 +126,7 @@ bool LobbyManager::HasAllInputFields() {
 void LobbyManager::EnableSubmitButton() {
     const bool fields = HasAllInputFields();
     auto* consent = GDRPScreenCtrl::Instance();
-    if (createRoomBtn) createRoomBtn->setInteractable(fields && !regBtnPressed && consent && consent->isGDRPSelected);
+    setInteractable(createRoomBtn, fields && !regBtnPressed && consent && consent->isGDRPSelected);
 }
 
 void LobbyManager::CheckForAPISubMenu() {

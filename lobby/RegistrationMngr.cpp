@@ -20,6 +20,12 @@ void show(const qb::Ref<qb::SceneObject>& o, bool on) {
 
 bool shown(const qb::Ref<qb::SceneObject>& o) { return o && o->activeSelf(); }
 
+// The button is asked every fixed step: setting the state it already has would only make every
+// control of the App apply its look again.
+void setInteractable(qb::Button* b, bool on) {
+    if (b && b->interactable() != on) b->setInteractable(on);
+}
+
 }  // namespace
 
 RegistrationMngr* RegistrationMngr::Instance() { return qb::instanceOf<RegistrationMngr>(); }
@@ -111,7 +117,13 @@ bool RegistrationMngr::ValidateEmailAddress(const std::optional<std::string>& te
 bool RegistrationMngr::HasAllInputFields() {
     auto* email = scene.emailInput.get();
     if (!email || email->text().empty()) return false;
-    if (ValidateEmailAddress(email->text())) {
+    // Checked every fixed step: the answer for an unchanged text is kept.
+    if (!emailChecked_ || lastEmailText_ != email->text()) {
+        lastEmailText_ = email->text();
+        lastEmailResult_ = ValidateEmailAddress(lastEmailText_);
+        emailChecked_ = true;
+    }
+    if (lastEmailResult_) {
         if (shown(scene.invalidTxt)) show(scene.invalidTxt, false);
         auto* name = scene.nameInput.get();
         auto* age = scene.ageInput.get();
@@ -124,7 +136,7 @@ bool RegistrationMngr::HasAllInputFields() {
 void RegistrationMngr::EnableSubmitButton() {
     const bool fields = HasAllInputFields();
     auto* consent = GDRPScreenCtrl::Instance();
-    if (auto* b = scene.submitBtn.get()) b->setInteractable(fields && !regBtnPressed && consent && consent->isGDRPSelected);
+    setInteractable(scene.submitBtn.get(), fields && !regBtnPressed && consent && consent->isGDRPSelected);
 }
 
 void RegistrationMngr::TabNavBtn() {

@@ -77,4 +77,7 @@ private:
     void closeAndHandOver();
 
     qb::Ref<TutorialMngr> tutorialMngrRef_;
+    std::string lastEmailText_;  // the e-mail text last checked and its answer
+    bool lastEmailResult_ = false;
+    bool emailChecked_ = false;
 };

@@ -787,38 +787,63 @@ void GameMngr::AddNumberToAllUsersCollectedList(const std::string& data, const M
         return e.userName == msg.value.userName && e.email == msg.value.email &&
                e.userInternalName == msg.value.userInternalName;
     });
-    if (it != collectedNumsUsersData.end()) it->UpdateData(msg.value);
-    else collectedNumsUsersData.push_back(std::move(msg.value));
+    if (entriesCounted_ != collectedNumsUsersData.size()) {
+        holders_.clear();
+        for (const auto& e : collectedNumsUsersData) countHolders(e, 1);
+        entriesCounted_ = collectedNumsUsersData.size();
+    }
+    if (it != collectedNumsUsersData.end()) {
+        countHolders(*it, -1);
+        it->UpdateData(msg.value);
+        countHolders(*it, 1);
+    } else {
+        countHolders(msg.value, 1);
+        collectedNumsUsersData.push_back(std::move(msg.value));
+        ++entriesCounted_;
+    }
     UpdateAllUsersCollectedNumsData();
 }
 
+void GameMngr::countHolders(const CollectedNumsMsg& entry, int by) {
+    std::vector<int> own = entry.collectedNumbers;
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    for (int n : own) {
+        auto& held = holders_[n];
+        held += static_cast<std::size_t>(by);  // -1 wraps back: every entry counted out was counted in
+        if (held == 0) holders_.erase(n);
+    }
+}
+
 void GameMngr::UpdateAllUsersCollectedNumsData() {
+    if (entriesCounted_ != collectedNumsUsersData.size()) {
+        holders_.clear();
+        for (const auto& e : collectedNumsUsersData) countHolders(e, 1);
+        entriesCounted_ = collectedNumsUsersData.size();
+    }
     if (curNumOfNewRanNumGenerations > 1 && !collectedNumsUsersData.empty()) {
-        // How many entries hold each number (an entry that lists a number twice counts once).
-        std::unordered_map<int, std::size_t> holders;
-        std::vector<int> own;
-        for (const auto& e : collectedNumsUsersData) {
-            own = e.collectedNumbers;
-            std::sort(own.begin(), own.end());
-            own.erase(std::unique(own.begin(), own.end()), own.end());
-            for (int n : own) ++holders[n];
-        }
         for (int n : ranNumbers) {
-            auto it = holders.find(n);
-            bool byAll = it != holders.end() && it->second == collectedNumsUsersData.size();
+            auto it = holders_.find(n);
+            bool byAll = it != holders_.end() && it->second == collectedNumsUsersData.size();
             if (byAll && !contains(collectedNumbersByAllUsers, n)) collectedNumbersByAllUsers.push_back(n);
         }
     }
-    std::unordered_set<std::string> inRoom;
-    for (const auto& p : PlayersInGameArr()) inRoom.insert(p.nickName);
-    std::vector<std::optional<std::string>> gone;
-    for (const auto& entry : collectedNumsUsersData)
-        if (!entry.userInternalName || !inRoom.count(*entry.userInternalName)) gone.push_back(entry.userInternalName);
-    for (const auto& name : gone) {
-        auto first = std::find_if(collectedNumsUsersData.begin(), collectedNumsUsersData.end(),
-                                  [&](const CollectedNumsMsg& e) { return e.userInternalName == name; });
-        if (first != collectedNumsUsersData.end()) collectedNumsUsersData.erase(first);
+    // Entries of players no longer in the room go. The room rarely changes between two
+    // messages: while it stays as it was, only the entries added since are looked at.
+    const MatchNetwork* net = Network();
+    if (net ? !net->HasPlayers(roomSeen_) : PlayersInGameArr() != roomSeen_) {
+        roomSeen_ = PlayersInGameArr();
+        roomNicks_.clear();
+        for (const auto& p : roomSeen_) roomNicks_.insert(p.nickName);
+        entriesInRoom_ = 0;
     }
+    if (entriesInRoom_ > collectedNumsUsersData.size()) entriesInRoom_ = 0;
+    auto gone = [&](const CollectedNumsMsg& e) { return !e.userInternalName || !roomNicks_.count(*e.userInternalName); };
+    auto from = collectedNumsUsersData.begin() + static_cast<std::ptrdiff_t>(entriesInRoom_);
+    for (auto it = from; it != collectedNumsUsersData.end(); ++it)
+        if (gone(*it)) countHolders(*it, -1);
+    collectedNumsUsersData.erase(std::remove_if(from, collectedNumsUsersData.end(), gone), collectedNumsUsersData.end());
+    entriesInRoom_ = entriesCounted_ = collectedNumsUsersData.size();
 }
 
 bool GameMngr::canMakeFullTicket(const CollectedNumsMsg& entry) const {

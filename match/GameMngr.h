@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "match/CollectedNumsMsg.h"
@@ -62,7 +64,7 @@ public:
     int numOfEmptyCells = 8;
     Columns ticketColumns = std::make_shared<std::vector<TicketColumn>>();
 
-    // Collected numbers of every player.
+    // Collected numbers of every player (changed by the loop's messages alone; read by others).
     bool generatedNumbersListReceived = false;
     std::vector<CollectedNumsMsg> collectedNumsUsersData;
     std::vector<int> collectedNumbersByAllUsers;
@@ -179,4 +181,16 @@ private:
     bool endProgressSent_ = false;      // the progress at the first end has gone out
     bool answeredInStage_ = false;      // an answer was judged in the question stage still open
     std::unique_ptr<RoomMatchNetwork> roomNet_;
+
+    // Kept with collectedNumsUsersData, so that a message costs its own numbers and not every
+    // player's: per number, how many entries hold it (an entry listing it twice counts once),
+    // and how many entries those counts are of (another count means they were changed from
+    // outside, and they are counted again).
+    void countHolders(const CollectedNumsMsg& entry, int by);
+    std::unordered_map<int, std::size_t> holders_;
+    std::size_t entriesCounted_ = 0;
+    // The room as last looked at, and how many leading entries were found in it then.
+    std::vector<MatchPlayer> roomSeen_;
+    std::unordered_set<std::string> roomNicks_;
+    std::size_t entriesInRoom_ = 0;
 };

@@ -32,6 +32,9 @@ public:
     virtual std::vector<MatchPlayer> PlayerList() const = 0;  // join order
     // PlayerList().size() without copying the players (screens ask every frame).
     virtual std::size_t PlayerCount() const { return PlayerList().size(); }
+    // Whether PlayerList() is these players, in this order (asked at every message that needs
+    // the room; a network can answer without copying its players).
+    virtual bool HasPlayers(const std::vector<MatchPlayer>& players) const { return PlayerList() == players; }
     virtual std::optional<MatchPlayer> LocalPlayer() const = 0;
     virtual std::optional<MatchPlayer> MasterClient() const = 0;
 

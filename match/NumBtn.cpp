@@ -2,6 +2,7 @@
 
 #include "match/GameMngr.h"
 #include "match/MessageBus.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -33,9 +34,18 @@ std::string NumBtn::LabelText() {
     return label ? label->text() : std::string();
 }
 
+namespace {
+struct CellLabels {
+    std::uint64_t version = 0;
+};
+}  // namespace
+
 void NumBtn::SetLabelText(std::string text) {
+    ++app().service<CellLabels>().version;
     if (auto* label = MyNumText()) label->setText(std::move(text));
 }
+
+std::uint64_t NumBtn::LabelsVersion(qb::App& app) { return app.service<CellLabels>().version; }
 
 bool NumBtn::Interactable() {
     auto* b = MyButton();

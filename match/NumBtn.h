@@ -2,6 +2,7 @@
 // One ticket cell: its number, its column, the tap rule and its looks. The cell's object carries
 // the button (the tap, bound to PressNum in the scene) and its image; the child "Text" is the
 // number's label and the child "SelectionCircle" the ring shown while the cell is collected.
+#include <cstdint>
 #include <string>
 
 #include "platform/runtime/Component.h"
@@ -10,6 +11,7 @@
 #include "platform/runtime/Ref.h"
 
 namespace qb {
+class App;
 class Button;
 class Image;
 class Label;
@@ -42,6 +44,9 @@ public:
     qb::Label* MyNumText();
     std::string LabelText();
     void SetLabelText(std::string text);
+    // Moves whenever a cell of the App is given a label text: what shows the cells' numbers
+    // looks at them again only then.
+    static std::uint64_t LabelsVersion(qb::App& app);
     bool Interactable();
     bool SelectionCircleShown() const;
 

@@ -47,6 +47,16 @@ std::size_t RoomMatchNetwork::PlayerCount() const {
     return room ? room->players().size() : 0;
 }
 
+bool RoomMatchNetwork::HasPlayers(const std::vector<MatchPlayer>& players) const {
+    const auto* room = client().room();
+    if (!room) return players.empty();
+    const auto& now = room->players();
+    if (now.size() != players.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i].actorNumber != players[i].actorNumber || now[i].nickName != players[i].nickName) return false;
+    return true;
+}
+
 std::optional<MatchPlayer> RoomMatchNetwork::LocalPlayer() const {
     if (const auto* p = client().localPlayer()) return ToMatchPlayer(*p);
     return std::nullopt;

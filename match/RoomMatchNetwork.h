@@ -21,6 +21,7 @@ public:
     bool IsMasterClient() const override;
     std::vector<MatchPlayer> PlayerList() const override;
     std::size_t PlayerCount() const override;
+    bool HasPlayers(const std::vector<MatchPlayer>& players) const override;
     std::optional<MatchPlayer> LocalPlayer() const override;
     std::optional<MatchPlayer> MasterClient() const override;
     void Rpc(const std::string& method, MatchTarget target, const MatchArg& arg,

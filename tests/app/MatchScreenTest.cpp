@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "app/MatchScreen.h"
 #include "content/UpdateAPIManager.h"
@@ -131,6 +132,84 @@ TEST_F(Screen, TicketBacksFollowTheirCellsNumbers) {
     screen.cellFilled = qb::Color::rgba8(1, 2, 3);
     app.step(0.02);
     EXPECT_EQ(back(0), screen.cellFilled) << "a new colour of the look reaches the panels";
+}
+
+// The screen writes a widget only when what it shows changed: after frames in which nothing
+// moved, each value still reaches its widget in the very next frame.
+TEST_F(Screen, EachShownValueReachesItsWidgetInTheNextFrame) {
+    auto& ui = *s.ui;
+    auto& screen = *s.screen;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"the score", [&] { ui.totalUserScoreText = "1234"; }, [&] { return screen.scoreText->text() == "1234"; }},
+        {"the rounds", [&] { ui.numbersGenerationsText = "7/40"; }, [&] { return screen.roundsText->text() == "7/40"; }},
+        {"the own name", [&] { ui.userNameInBingoScreenText = "Zed"; },
+         [&] { return screen.userNameText->text() == "Zed" && screen.bingoAnimationText->text() == "Zed"; }},
+        {"the rules", [&] { ui.rulesShown = !ui.rulesShown; },
+         [&] { return screen.rulesPanel->activeSelf() == ui.rulesShown; }},
+        {"the drawn number",
+         [&] {
+             ui.generatedNumber = "42";
+             ui.generatedNumberShown = true;
+         },
+         [&] { return screen.generatedNumberText->text() == "42"; }},
+        {"a blinking column", [&] { ui.blinkedColumns = {2}; },
+         [&] { return screen.columnLines[2]->activeSelf() && !screen.columnLines[1]->activeSelf(); }},
+        {"the blank cells' look", [&] { screen.cellBlank = qb::Color::rgba8(9, 8, 7); },
+         [&] {
+             for (std::size_t i = 0; i < screen.cells.size(); ++i)
+                 if (screen.cells[i]->LabelText().empty()) return screen.cellBacks[i]->color() == screen.cellBlank;
+             return false;
+         }},
+        {"the top three", [&] { ui.botBlockRows = {{"Bo", 77.9f}}; },
+         [&] {
+             return screen.topNames[0]->text() == "Bo" && screen.topScores[0]->text() == "77" &&
+                    !screen.topNames[1]->object().activeSelf();
+         }},
+        {"a top score", [&] { ui.botBlockRows[0].playerScores = 80; },
+         [&] { return screen.topScores[0]->text() == "80"; }},
+        {"the multiplier", [&] { ui.fastPressMultiplierText = "x3"; },
+         [&] { return screen.multiplierText->text() == "x3"; }},
+        {"the bingo line",
+         [&] {
+             ui.bottomPopupBingoShown = true;
+             ui.bottomPopupBingoText = "Bo   BINGO";
+         },
+         [&] { return screen.bingoPopup->activeSelf() && screen.bingoPopupText->text() == "Bo   BINGO"; }},
+        {"the star sheet", [&] { ui.starSheetShown = true; }, [&] { return screen.starSheet->activeSelf(); }},
+        {"the end board",
+         [&] {
+             ui.endSessionShown = true;
+             ui.endBoardRows = {{"Bo", 240}};
+         },
+         [&] { return screen.endBoard->activeSelf() && screen.endScores[0]->text() == "240"; }},
+        {"an end score", [&] { ui.endBoardRows[0].playerScores = 250; },
+         [&] { return screen.endScores[0]->text() == "250"; }},
+        {"the end rows' look", [&] { screen.rowNormal = qb::Color::rgba8(1, 2, 3); },
+         [&] { return screen.endRows[0]->color() == screen.rowNormal; }},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) app.step(0.02);
+        c.change();
+        app.step(0.02);
+        EXPECT_TRUE(c.shown()) << c.what;
+    }
+}
+
+// A cell taken away is a blank cell from the next frame on, though no value changed.
+TEST_F(Screen, ACellTakenAwayGreysItsBack) {
+    auto& screen = *s.screen;
+    screen.cells[0]->SetLabelText("5");
+    app.step(0.02);
+    ASSERT_EQ(screen.cellBacks[0]->color(), screen.cellFilled);
+    app.destroy(screen.cells[0]->object());
+    app.step(0.02);
+    app.step(0.02);
+    EXPECT_EQ(screen.cellBacks[0]->color(), screen.cellBlank);
 }
 
 TEST_F(Screen, TheEndBoardShowsOneRowPerPlayerAndMarksTheOwn) {

@@ -149,6 +149,7 @@ TEST_F(Second, SubmitIsEnabledOnlyForANameAValidEmailAnAgeFrom1To120AndConsent) 
         {"Ann", "ann@example.com", "99999999999", true, false, false},
         {"Ann", "not-an-email", "34", true, false, true},
         {"Ann", "", "34", true, false, false},
+        {"Ann", "ann@example.org", "34", true, true, false},  // a new text after refused ones
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " | " + c.email + " | " + c.age);

@@ -345,6 +345,38 @@ TEST_F(Loop, CollectedNumbersTable) {
     EXPECT_EQ(s.game->collectedNumbersByAllUsers, (std::vector<int>{4, 5, 6}));
 }
 
+// What every player holds follows each entry's latest list: a number an entry no longer lists
+// stops counting for it, a number listed twice counts once, and an entry whose player left goes
+// even when somebody else took the place in the same moment.
+TEST_F(Loop, CollectedNumbersFollowChangedListsAndTheRoom) {
+    auto msg = [](const char* name, const char* nick, std::vector<int> nums) {
+        return MatchArg(qb::json::writeIndented(CollectedNumsMsg(name, nick, std::string(name) + "@x", std::move(nums))));
+    };
+    s.game->ranNumbers = {4, 5, 6, 7};
+    s.game->curNumOfNewRanNumGenerations = 1;
+    rpc("AddNumberToAllUsersCollectedList", 1, msg("Ana", "Ana_id3", {7, 6}));
+    rpc("AddNumberToAllUsersCollectedList", 2, msg("Bo", "Bo_u2", {5, 6, 6}));
+    rpc("AddNumberToAllUsersCollectedList", 1, msg("Ana", "Ana_id3", {5}));  // 7 and 6 dropped
+    s.game->curNumOfNewRanNumGenerations = 2;
+    rpc("AddNumberToAllUsersCollectedList", 3, msg("Cy", "Cy_u3", {5, 5, 6, 7}));
+    EXPECT_EQ(s.game->collectedNumbersByAllUsers, std::vector<int>{5});
+    rpc("AddNumberToAllUsersCollectedList", 2, msg("Bo", "Bo_u2", {6, 7}));
+    rpc("AddNumberToAllUsersCollectedList", 1, msg("Ana", "Ana_id3", {6, 7}));
+    EXPECT_EQ(s.game->collectedNumbersByAllUsers, (std::vector<int>{5, 6, 7}));
+
+    // Cy leaves and Dee comes in its place: the room has as many players as before.
+    s.game->collectedNumbersByAllUsers.clear();
+    room.players.back() = {4, "Dee_u4"};
+    rpc("AddNumberToAllUsersCollectedList", 4, msg("Dee", "Dee_u4", {4, 6}));
+    ASSERT_EQ(s.game->collectedNumsUsersData.size(), 3u);
+    EXPECT_EQ(s.game->collectedNumsUsersData[2].userInternalName, "Dee_u4");
+    EXPECT_EQ(s.game->collectedNumbersByAllUsers, std::vector<int>{6}) << "Cy's 6 still counted at its leave";
+    rpc("AddNumberToAllUsersCollectedList", 2, msg("Bo", "Bo_u2", {4, 6}));
+    rpc("AddNumberToAllUsersCollectedList", 1, msg("Ana", "Ana_id3", {4, 6}));
+    EXPECT_EQ(s.game->collectedNumbersByAllUsers, (std::vector<int>{6, 4}));
+    EXPECT_EQ(s.game->collectedNumsUsersData.size(), 3u);
+}
+
 TEST_F(Loop, RoundSyncAndTheEnd) {
     room.localActor = 2;
     s.ui->numbersGenerationsText = "untouched";
