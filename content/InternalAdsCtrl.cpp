@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "content/SharedPictures.h"
 #include "content/UITextHolder.h"
 #include "content/UpdateDataParser.h"
 #include "platform/net/HttpClient.h"
@@ -63,19 +64,33 @@ std::string InternalAdsCtrl::FileDigest(const std::string& path) {
     return qb::md5HexOfFile(path);
 }
 
+bool InternalAdsCtrl::apiJsonChanged() {
+    auto& f = app().service<qb::Files>();
+    // The file as it was when its digest was taken: the digest is the same without reading it.
+    const auto stamp = f.stamp(apiJsonFilePath);
+    if (stamp && stamp == digestStamp_) return false;
+    if (curApiJsonHashSum != FileDigest(f.resolve(apiJsonFilePath))) return true;
+    if (stamp && stamp->settled) digestStamp_ = stamp;
+    return false;
+}
+
 void InternalAdsCtrl::BuildAdsList() {
     auto& f = app().service<qb::Files>();
     if (!f.fileExists(apiJsonFilePath)) return;
+    // Stamped before the reading: a file replaced after it is digested again at the next check.
+    const auto stamp = f.stamp(apiJsonFilePath);
     auto text = f.readText(apiJsonFilePath);
     if (!text) return;
-    auto read = UpdateDataParser::ReadCatalogue(*text, &app().log());
-    if (!read.ok()) {
-        app().log().error("The ads cannot read the stored catalogue: {}", read.error);
+    const auto read = UpdateDataParser::ReadCatalogueShared(*text, &app().log());
+    if (!read->ok()) {
+        app().log().error("The ads cannot read the stored catalogue: {}", read->error);
         return;
     }
-    curApiJsonHashSum = FileDigest(f.resolve(apiJsonFilePath));
+    curApiJsonHashSum = qb::md5Hex(*text);
+    digestStamp_.reset();
+    if (stamp && stamp->settled) digestStamp_ = stamp;
     adsDataContainer = {};
-    const auto& campaigns = read.value.campaigns;
+    const auto& campaigns = read->value.campaigns;
     for (std::size_t c = 0; c < campaigns.size(); ++c) {
         const auto& camp = campaigns[c];
         auto add = [&](AdType type, std::size_t t, std::size_t k, const std::optional<std::string>& language) {
@@ -158,7 +173,7 @@ qb::Routine InternalAdsCtrl::selection() {
         co_await downloadPicture(pick->imgAdLink, name, *folder);
         const std::string path = *folder + name + ".png";
         if (f.fileExists(path))
-            if (auto bytes = f.readBytes(path)) pick->imgAd = qb::PictureCodec::decode(*bytes);
+            if (auto bytes = f.readBytes(path)) pick->imgAd = SharedPictures::decodeCopy(*bytes);
     }
     if (folder && pick->type == AdType::VIDEO_AD && !pick->videoAdLink.empty()) {
         const std::string name = VideoFileName(*pick);
@@ -183,17 +198,17 @@ qb::Routine InternalAdsCtrl::downloadPicture(std::string link, std::string fileN
     } else {
         std::string error;
         const auto bytes = req->bytes();
-        auto picture = qb::PictureCodec::decode(bytes.data(), bytes.size(), &error);
+        auto picture = SharedPictures::decode(std::span(bytes.data(), bytes.size()), &error);
         if (!picture) {
             app().log().error("DownloadImage error: {}\tfilename : {}\tPath : {}\tLink : {}", error, fileName, folder,
                               link);
         } else if (hasPictureEnding(link)) {
-            auto png = qb::PictureCodec::encodePng(*qb::PictureCodec::readableCopy(*picture), &error);
+            auto png = picture->png(&error);
             auto& f = app().service<qb::Files>();
             f.createFolders(folder);
             const std::string path = folder + fileName + ".png";
             if (f.fileExists(path)) f.clearReadOnly(path);
-            if (png.empty() || !f.writeBytes(path, png))
+            if (!png || !f.writeBytes(path, *png))
                 app().log().error("DownloadImage error: {} cannot be stored ({})", path, error);
         }
     }
@@ -366,9 +381,7 @@ void InternalAdsCtrl::onFixedStep() {
         nextIterTime = fixedClock_ + iterDelay;
     }
     if (fixedClock_ > nextIterTime2) {
-        if (!apiJsonFilePath.empty() &&
-            curApiJsonHashSum != FileDigest(app().service<qb::Files>().resolve(apiJsonFilePath)))
-            BuildAdsList();
+        if (!apiJsonFilePath.empty() && apiJsonChanged()) BuildAdsList();
         nextIterTime2 = fixedClock_ + iterDelay2;
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/runtime/Component.h"
+#include "platform/storage/Files.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Math.h"
 #include "platform/runtime/Ref.h"
@@ -119,6 +120,8 @@ private:
     qb::Routine downloadPicture(std::string link, std::string fileName, std::string folder);
     qb::Routine downloadVideo(std::string link, std::string fileName, std::string folder);
     bool adsAllowed() const;
+    bool apiJsonChanged();
+    std::optional<qb::FileStamp> digestStamp_;  // the catalogue file curApiJsonHashSum was taken of
     void showFallbackTextAd();
     void showOverlayWith(int element);  // 0 video, 1 image, 2 text
     void startSelection();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "content/SharedPictures.h"
 #include "content/UpdateAPIManager.h"
 #include "content/UpdateDataParser.h"
 #include "match/QuizMngr.h"
@@ -197,7 +198,7 @@ std::shared_ptr<qb::Texture> QuizLoader::LoadPNG(const std::string& path) {
     if (!bytes) return nullptr;
     fileData = std::move(*bytes);
     std::string why;
-    auto texture = qb::PictureCodec::decode(fileData, &why);
+    auto texture = SharedPictures::decodeCopy(fileData, &why);
     if (!texture) {
         app().log().error("picture {} cannot be decoded: {}", path, why);
         return nullptr;
@@ -231,12 +232,12 @@ CategoryTextureObj QuizLoader::LoadBuiltInPictures(qb::App& app) {
     for (int code : codes) {
         const std::string name = std::to_string(code);
         auto bytes = resources.loadBytes("Quiz/Categories/" + name);
-        auto texture = bytes ? qb::PictureCodec::decode(*bytes) : nullptr;
+        auto texture = bytes ? SharedPictures::decodeCopy(*bytes) : nullptr;
         if (!texture) continue;
         texture->setName(name);
         pictures.categoryTextureList.push_back(texture);
         auto iconBytes = resources.loadBytes("Quiz/Categories/Icons/" + name);
-        auto icon = iconBytes ? qb::PictureCodec::decode(*iconBytes) : nullptr;
+        auto icon = iconBytes ? SharedPictures::decodeCopy(*iconBytes) : nullptr;
         pictures.categorySpriteList.push_back(icon ? qb::Sprite::whole(icon) : qb::Sprite::whole(texture));
     }
     return pictures;

@@ -9,6 +9,7 @@
 
 #include "content/ContentLinks.h"
 #include "content/QuizLoader.h"
+#include "content/SharedPictures.h"
 #include "content/UITextHolder.h"
 #include "content/UpdateDataParser.h"
 #include "platform/json/Json.h"
@@ -16,7 +17,6 @@
 #include "platform/render/PictureCodec.h"
 #include "platform/rx/WorkerThreads.h"
 #include "platform/runtime/App.h"
-#include "platform/runtime/SharedBytes.h"
 #include "platform/storage/Files.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Button.h"
@@ -28,9 +28,6 @@
 #include "match/QuizMngr.h"
 
 namespace {
-
-// What SharedBytes keeps for a downloaded picture: its PNG as the store writes it.
-constexpr std::string_view kStoredPicture = "stored picture png";
 
 bool sameText(const std::optional<std::string>& a, std::string_view b) { return a && *a == b; }
 
@@ -288,8 +285,8 @@ qb::WaitAwaiter UpdateAPIManager::allStored() {
     return qb::waitUntil([this] { return storesInFlight_ == 0; });
 }
 
-void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::Texture> picture, std::string path,
-                                         std::string what, std::string download) {
+void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<const SharedPicture> picture,
+                                         std::string path, std::string what) {
     struct Outcome {
         bool stored = false;
         std::string error;
@@ -297,25 +294,23 @@ void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<qb::T
     };
     ++storesInFlight_;
     // The Files copy: the worker may outlive this frame's objects, never the folder it writes to.
-    auto work = [f = app().service<qb::Files>(), body = std::move(body), picture = std::move(picture), path,
-                 download = std::move(download)](std::stop_token) {
+    auto work = [f = app().service<qb::Files>(), body = std::move(body), picture = std::move(picture),
+                 path](std::stop_token) {
         Outcome o;
-        std::vector<std::uint8_t> png;
         const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
         std::span<const std::uint8_t> bytes(data, body.size());
+        std::shared_ptr<const std::vector<std::uint8_t>> png;
         if (picture) {
+            // Encoded once in the process: another App's worker may be making it, or have made it.
             const auto t0 = std::chrono::steady_clock::now();
             std::string why;
-            if (auto copy = TextureToTexture2D(*picture)) png = qb::PictureCodec::encodePng(*copy, &why);
+            png = picture->png(&why);
             o.codec = secondsSince(t0);
-            if (png.empty()) {
+            if (!png) {
                 o.error = "the picture cannot be encoded (" + why + ")";
                 return o;
             }
-            bytes = png;
-            if (!download.empty())
-                qb::SharedBytes::process().keep(kStoredPicture, download,
-                                                std::make_shared<const std::vector<std::uint8_t>>(png));
+            bytes = *png;
         }
         const auto t1 = std::chrono::steady_clock::now();
         o.stored = f.writeBytes(path, bytes);
@@ -357,22 +352,18 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
         ++mediaStats.failed;
     } else if (link.find(".png") != std::string::npos || link.find(".jpg") != std::string::npos ||
                link.find(".jpeg") != std::string::npos || link.find(".tga") != std::string::npos) {
-        // Another App of this process stored the same download: the same bytes to store, with no
-        // second decode and encode. Else decoded here: the decoder's error state belongs to the
-        // main thread.
-        auto stored = qb::SharedBytes::process().find(kStoredPicture, *body);
-        std::shared_ptr<qb::Texture> decoded;
-        if (!stored) {
-            const auto t0 = std::chrono::steady_clock::now();
-            std::string why;
-            decoded = qb::PictureCodec::decode(reinterpret_cast<const std::uint8_t*>(body->data()), body->size(), &why);
-            mediaStats.codecSeconds += secondsSince(t0);
-            if (!decoded) {
-                log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
-                ++mediaStats.failed;
-            }
-        }
-        if (stored || decoded) {
+        // Decoded on the main thread (the decoder's error state belongs to it), once in the
+        // process for the same reply: the other Apps that download it share the picture and its
+        // encoding.
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string why;
+        auto picture = SharedPictures::decode(
+            std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size()), &why);
+        mediaStats.codecSeconds += secondsSince(t0);
+        if (!picture) {
+            log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
+            ++mediaStats.failed;
+        } else {
             auto& f = app().service<qb::Files>();
             if (!f.folderExists(folder)) {
                 log.info("Folder Not Found : {}", folder);
@@ -381,10 +372,7 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
             const std::string path = qb::Files::join(folder, fileName + ".png");
             if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
             co_await storeSlot();
-            if (stored)
-                storeInBackground(std::string(stored->begin(), stored->end()), nullptr, path, "DownloadImage " + link);
-            else
-                storeInBackground({}, std::move(decoded), path, "DownloadImage " + link, std::move(*body));
+            storeInBackground({}, std::move(picture), path, "DownloadImage " + link);
             if (waitStored) co_await allStored();
         }
     }
@@ -1020,7 +1008,7 @@ std::shared_ptr<qb::Texture> UpdateAPIManager::LoadPNG(const std::string& path) 
     auto bytes = f.readBytes(path);
     if (!bytes) return nullptr;
     std::string error;
-    auto texture = qb::PictureCodec::decode(*bytes, &error);
+    auto texture = SharedPictures::decodeCopy(*bytes, &error);
     if (!texture) app().log().error("SetStoredTexToUI_IMG error: {} cannot be decoded ({})", path, error);
     return texture;
 }

@@ -32,6 +32,7 @@
 namespace spdlog {
 class logger;
 }
+class SharedPicture;
 namespace qb {
 class Button;
 class Dropdown;
@@ -294,9 +295,8 @@ private:
     qb::Routine downloadVideo(std::string link, std::string fileName, std::string folder, bool waitStored);
     // Re-encodes a decoded picture as PNG (or takes a video's bytes as they are) and writes the
     // file on a worker thread; the stats and the log follow on the main thread.
-    // `download`: the bytes the picture was decoded from, to share its encoding with the process.
-    void storeInBackground(std::string body, std::shared_ptr<qb::Texture> picture, std::string path, std::string what,
-                           std::string download = {});
+    void storeInBackground(std::string body, std::shared_ptr<const SharedPicture> picture, std::string path,
+                           std::string what);
     qb::WaitAwaiter storeSlot();
     qb::WaitAwaiter allStored();
     int storesInFlight_ = 0;

@@ -1,10 +1,12 @@
 #include "content/UpdateDataParser.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "content/ContentLinks.h"
+#include "content/ProcessCache.h"
 #include "content/ServerRequests.h"
 #include "content/UITextHolder.h"
 #include "content/UpdateAPIManager.h"
@@ -69,12 +71,26 @@ void UpdateDataParser::DownloadConfirmationInputResult(bool yes) {
     if (yes) DownloadCampainsUpdData();
 }
 
-qb::json::Result<CampaignsUpdateData> UpdateDataParser::ReadCatalogue(std::string_view text, spdlog::logger* log) {
-    qb::json::Result<CampaignsUpdateData> out;
+namespace {
+
+// A catalogue read once per process for each text: the reading and the errors it logs, told
+// again to every logger that reads the same text.
+struct CatalogueRead {
+    qb::json::Result<CampaignsUpdateData> read;
+    std::vector<std::string> errors;
+};
+
+ProcessCache<CatalogueRead>& readCatalogues() {
+    static ProcessCache<CatalogueRead> cache(64u << 20);
+    return cache;
+}
+
+CatalogueRead readCatalogueText(std::string_view text) {
+    CatalogueRead out;
     auto fail = [&](std::string why) {
-        out.value = {};
-        out.error = std::move(why);
-        if (log) log->error("Can't read the campaigns catalogue: {}", out.error);
+        out.read.value = {};
+        out.read.error = std::move(why);
+        out.errors.push_back("Can't read the campaigns catalogue: " + out.read.error);
         return out;
     };
     auto doc = qb::json::parse(text);
@@ -87,17 +103,38 @@ qb::json::Result<CampaignsUpdateData> UpdateDataParser::ReadCatalogue(std::strin
     for (const auto& element : *it) {
         auto campaign = qb::json::fromJson<CampaignData>(element);
         if (campaign.ok()) {
-            out.value.campaigns.push_back(std::move(campaign.value));
-        } else if (log) {
+            out.read.value.campaigns.push_back(std::move(campaign.value));
+        } else {
             std::string name = "#" + std::to_string(index);
             if (element.is_object())
                 if (auto n = element.find("name"); n != element.end() && n->is_string()) name = "\"" + n->get<std::string>() + "\"";
-            log->error("Campaign {} of the catalogue is left out: {}", name, campaign.error);
+            out.errors.push_back("Campaign " + name + " of the catalogue is left out: " + campaign.error);
         }
         ++index;
     }
     return out;
 }
+
+}  // namespace
+
+std::shared_ptr<const qb::json::Result<CampaignsUpdateData>> UpdateDataParser::ReadCatalogueShared(std::string_view text,
+                                                                                                  spdlog::logger* log) {
+    auto& cache = readCatalogues();
+    auto found = cache.find(text);
+    if (!found) {
+        // The parsed campaigns take about as much memory as their text, twice over at most.
+        found = cache.keep(text, std::make_shared<const CatalogueRead>(readCatalogueText(text)), 2 * text.size());
+    }
+    if (log)
+        for (const auto& e : found->errors) log->error("{}", e);
+    return {found, &found->read};
+}
+
+qb::json::Result<CampaignsUpdateData> UpdateDataParser::ReadCatalogue(std::string_view text, spdlog::logger* log) {
+    return *ReadCatalogueShared(text, log);
+}
+
+std::size_t UpdateDataParser::CataloguesKept() { return readCatalogues().size(); }
 
 qb::Routine UpdateDataParser::DownloadCampainUpdData(std::string link) {
     RunningFlag running(downloading_);

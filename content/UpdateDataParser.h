@@ -63,7 +63,12 @@ public:
 
     // Reads a catalogue campaign by campaign: one campaign of the wrong shape is dropped and
     // logged by name; a text that is no JSON object or whose `campaigns` is no array fails whole.
+    // A text read before in this process is not parsed again: its reading is shared, and the
+    // errors it found are logged again.
     static qb::json::Result<CampaignsUpdateData> ReadCatalogue(std::string_view text, spdlog::logger* log);
+    static std::shared_ptr<const qb::json::Result<CampaignsUpdateData>> ReadCatalogueShared(std::string_view text,
+                                                                                            spdlog::logger* log);
+    static std::size_t CataloguesKept();  // texts whose reading is kept
 
     // Names file and campaign ids.
     int CreateCampaignNamesFile();

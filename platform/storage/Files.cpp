@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -169,13 +168,43 @@ bool Files::writeWhole(std::string_view pathText, const char* data, std::size_t 
     return true;
 }
 
-std::optional<std::string> Files::readText(std::string_view path) const {
-    auto bytes = readBytes(path);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+namespace {
+
+// Reads a whole file into out in as few reads as its size allows; false with errno's reason.
+template <class Container>
+bool readWhole(const std::string& path, Container& out, int& err, bool& opened) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    opened = fd >= 0;
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    struct stat st {};
+    std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    // One byte more than the size: a file that grew since the look is read to its end too.
+    out.resize(size + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(used);
+    return true;
 }
 
-std::optional<std::vector<std::uint8_t>> Files::readBytes(std::string_view pathText) const {
+}  // namespace
+
+template <class Container>
+std::optional<Container> Files::readAll(std::string_view pathText) const {
     const std::string path = resolve(pathText);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -183,17 +212,21 @@ std::optional<std::vector<std::uint8_t>> Files::readBytes(std::string_view pathT
         else log_->warn("Files: cannot read {}: no such file", path);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log_->error("Files: cannot read {}: {}", path, errnoText(errno));
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        log_->error("Files: reading {} failed", path);
+    Container out;
+    int err = 0;
+    bool opened = false;
+    if (!readWhole(path, out, err, opened)) {
+        if (!opened) log_->error("Files: cannot read {}: {}", path, errnoText(err));
+        else log_->error("Files: reading {} failed", path);
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<std::string> Files::readText(std::string_view path) const { return readAll<std::string>(path); }
+
+std::optional<std::vector<std::uint8_t>> Files::readBytes(std::string_view path) const {
+    return readAll<std::vector<std::uint8_t>>(path);
 }
 
 bool Files::exists(std::string_view path) const {
@@ -204,6 +237,24 @@ bool Files::exists(std::string_view path) const {
 bool Files::fileExists(std::string_view path) const {
     std::error_code ec;
     return fs::is_regular_file(resolve(path), ec);
+}
+
+std::optional<FileStamp> Files::stamp(std::string_view path) const {
+    struct stat st {};
+    if (::stat(resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    FileStamp s;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modifiedNs = ns(st.st_mtim);
+    s.changedNs = ns(st.st_ctim);
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // Far more than the file system clock's tick.
+    constexpr std::int64_t kSettleNs = 100'000'000;
+    s.settled = std::max(s.modifiedNs, s.changedNs) < ns(now) - kSettleNs;
+    return s;
 }
 
 bool Files::folderExists(std::string_view path) const {
@@ -239,6 +290,8 @@ std::vector<std::string> Files::listFolders(std::string_view folder) const { ret
 bool Files::createFolders(std::string_view pathText) const {
     const std::string path = resolve(pathText);
     std::error_code ec;
+    // Mostly the folder is there already: one look instead of one per parent.
+    if (fs::is_directory(path, ec)) return true;
     fs::create_directories(path, ec);
     std::error_code isEc;
     if (fs::is_directory(path, isEc)) return true;

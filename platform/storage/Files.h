@@ -31,6 +31,21 @@ class App;
 // or control characters.
 bool isSafePathSegment(std::string_view name);
 
+// What tells one version of a file from another without reading it: any change of a file sets
+// its change time to the clock's present, which no one can set back. The clock the file system
+// takes those times from is coarse (a few milliseconds), so a change in the same tick as the
+// look may keep the stamp: a stamp is `settled` only when the file's last change was well before
+// the look, and only a settled stamp tells that an equal later one is the same file unchanged.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0, changedNs = 0;
+    bool settled = false;
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs &&
+               changedNs == o.changedNs;
+    }
+};
+
 class Files {
 public:
     // root: the App's persistent folder. Temp files an earlier process left there (a crash in
@@ -49,6 +64,9 @@ public:
     bool writeBytes(std::string_view path, std::span<const std::uint8_t> bytes) const;
     std::optional<std::string> readText(std::string_view path) const;
     std::optional<std::vector<std::uint8_t>> readBytes(std::string_view path) const;
+
+    // The stamp of a regular file, or none (no such file, or not a file). Not logged.
+    std::optional<FileStamp> stamp(std::string_view path) const;
 
     bool exists(std::string_view path) const;  // a file or a folder
     bool fileExists(std::string_view path) const;
@@ -71,6 +89,8 @@ public:
 
 private:
     bool writeWhole(std::string_view path, const char* data, std::size_t size) const;
+    template <class Container>
+    std::optional<Container> readAll(std::string_view path) const;
     std::vector<std::string> list(std::string_view folder, bool folders) const;
 
     std::string root_;

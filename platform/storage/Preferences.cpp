@@ -267,8 +267,13 @@ void Preferences::touch(std::string_view key) { dirty_.emplace(key); }
 
 void Preferences::setText(std::string_view key, std::string_view value) {
     auto it = values_.find(key);
-    if (it == values_.end()) values_.emplace(std::string(key), std::string(value));
-    else it->second = std::string(value);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::string(value));
+    } else {
+        // The same value again changes nothing on disk: no write at the next save.
+        if (auto* s = std::get_if<std::string>(&it->second); s && *s == value) return;
+        it->second = std::string(value);
+    }
     touch(key);
 }
 
@@ -281,8 +286,12 @@ std::string Preferences::getText(std::string_view key, std::string_view fallback
 
 void Preferences::setInt(std::string_view key, int value) {
     auto it = values_.find(key);
-    if (it == values_.end()) values_.emplace(std::string(key), value);
-    else it->second = value;
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), value);
+    } else {
+        if (auto* i = std::get_if<int>(&it->second); i && *i == value) return;
+        it->second = value;
+    }
     touch(key);
 }
 

@@ -8,7 +8,8 @@
 //   p.save();                                 // on disk now; survives a crash from here on
 //
 // Changes take effect in memory at once; save() commits every change since the last save in one
-// transaction (synchronous=FULL), so a crash loses at most what was changed after it. A clean
+// transaction (synchronous=FULL), so a crash loses at most what was changed after it. Setting a
+// key to the value it holds is no change: a save with nothing else changed writes nothing. A clean
 // shutdown (the destructor) saves what is pending. A key holds either a text or an integer: the
 // getter of the other kind returns its fallback, and setting the other kind replaces the value.
 // An unreadable or corrupt file is logged, kept aside as prefs.sqlite.broken, and the store

@@ -3,6 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+
 #include "content/InternalAdsCtrl.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/storage/Files.h"
@@ -114,6 +121,34 @@ TEST(Ads, TheLeastShownAdOfTheSelectionRotates) {
     s.c->run(10.1);
     ASSERT_TRUE(s.ads->adToShow);
     EXPECT_EQ(s.ads->adToShow->adText, "x");
+}
+
+// The 20 s check reads the catalogue again only when the file changed; a change that keeps the
+// size and sets the modified time back is still seen.
+TEST(Ads, AStoredCatalogueChangedInPlaceIsSeen) {
+    Ads s;
+    auto& list = s.ads->adsDataContainer.adsList;
+    ASSERT_EQ(list.size(), 4u);
+    const std::string path = s.ads->apiJsonFilePath;
+    const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    // Until the file's change time is well past, so the check may trust what it sees.
+    auto& files = s.app().service<qb::Files>();
+    for (int i = 0; i < 100 && !files.stamp(path)->settled; ++i) ::usleep(5'000);
+    ASSERT_TRUE(files.stamp(path)->settled);
+    s.c->run(20.1);  // digested again, unchanged: the list and its counts stay
+    s.showOne();
+    EXPECT_EQ(list[0]->impressionsNum, 1);
+
+    std::string stored = qb::test::readFile(path);
+    const auto at = stored.find("tip C");
+    ASSERT_NE(at, std::string::npos);
+    { std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out).seekp(at + 4) << 'D'; }
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    s.c->run(20.1);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[3]->adText, "tip D");
+    EXPECT_EQ(list[0]->impressionsNum, 0) << "the list was built again";
 }
 
 TEST(Ads, ShowingIsRefusedWithoutTheCampaignSwitchOrWhileOneRuns) {

@@ -1,6 +1,7 @@
 #include "platform/storage/Files.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +170,66 @@ TEST_F(FilesFixture, ExistsListsAndFolders) {
         EXPECT_EQ(files.folderExists(c.path), c.folder) << c.path;
     }
     EXPECT_FALSE(files.createFolders("UpdateData/a.txt/sub")) << "a file is in the way";
+}
+
+TEST_F(FilesFixture, ReadsAFileWholeWhateverItsSize) {
+    // Past any one read's size, and a file that grows while it is read counts what it holds then.
+    std::vector<std::uint8_t> big(300'000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    ASSERT_TRUE(files.writeBytes("big.bin", big));
+    EXPECT_EQ(files.readBytes("big.bin"), big);
+    EXPECT_EQ(files.readText("big.bin"), std::string(big.begin(), big.end()));
+    // A file the size look calls empty (as /proc files are) is still read to its end.
+    auto self = files.readText("/proc/self/status");
+    ASSERT_TRUE(self);
+    EXPECT_NE(self->find("Name:"), std::string::npos);
+}
+
+// A stamp that is settled and equal to a later one: the file did not change in between. Every
+// way of changing it gives another stamp, even with the same size and the old modified time.
+TEST_F(FilesFixture, AStampChangesWithEveryChangeOfTheFile) {
+    auto settle = [&](const std::string& rel) {
+        // Back-dated times, as a file written long before the look has.
+        timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at(rel).c_str(), old, 0), 0);
+    };
+    ASSERT_TRUE(files.writeText("api_json", "{\"v\":1}"));
+    auto fresh = files.stamp("api_json");
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->settled) << "just written: the file system's clock may not have moved yet";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"written whole again, same size", [&] { ASSERT_TRUE(files.writeText("api_json", "{\"v\":2}")); }},
+        {"written in place, same size, times set back",
+         [&] {
+             { std::ofstream(at("api_json"), std::ios::binary | std::ios::in | std::ios::out) << "{\"v\":3}"; }
+             settle("api_json");
+         }},
+        {"grown", [&] { std::ofstream(at("api_json"), std::ios::app) << " "; }},
+        {"only its times set back", [&] { settle("api_json"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle("api_json");
+        // Settled only once its change time is old too: ctime cannot be set back, so the test
+        // waits for the settling margin.
+        std::optional<qb::FileStamp> before;
+        for (int i = 0; i < 100 && !(before && before->settled); ++i) {
+            before = files.stamp("api_json");
+            if (!before->settled) ::usleep(5'000);
+        }
+        ASSERT_TRUE(before && before->settled);
+        EXPECT_EQ(files.stamp("api_json"), before) << "nothing changed";
+        c.change();
+        EXPECT_NE(files.stamp("api_json"), before);
+    }
+    EXPECT_FALSE(files.stamp("nowhere"));
+    ASSERT_TRUE(files.createFolders("folder"));
+    EXPECT_FALSE(files.stamp("folder"));
 }
 
 TEST_F(FilesFixture, DeletesFilesAndTrees) {

@@ -122,6 +122,42 @@ TEST(Preferences, OnlyASaveWritesTheFile) {
     EXPECT_EQ(storedText(file, "pending"), "2");
 }
 
+// A value set again as it stands is no change (nothing to write); any other value, or the same
+// number as the other kind, is one, and reaches the file at the next save.
+TEST(Preferences, SettingTheValueAKeyHoldsIsNoChange) {
+    struct Case {
+        const char* name;
+        std::function<void(Preferences&)> act;
+        bool change;
+        std::optional<std::string> stored;  // what the file holds for "a" after the save
+    };
+    const Case cases[] = {
+        {"same text", [](Preferences& p) { p.setText("a", "1"); }, false, "1"},
+        {"other text", [](Preferences& p) { p.setText("a", "2"); }, true, "2"},
+        {"back to the stored text", [](Preferences& p) { p.setText("a", "2"); p.setText("a", "1"); }, true, "1"},
+        {"empty text", [](Preferences& p) { p.setText("a", ""); }, true, ""},
+        {"the number as an integer", [](Preferences& p) { p.setInt("a", 1); }, true, "1"},
+        {"same integer", [](Preferences& p) { p.setInt("n", 5); }, false, "1"},
+        {"other integer", [](Preferences& p) { p.setInt("n", 6); }, true, "1"},
+        {"removed", [](Preferences& p) { p.remove("a"); }, true, std::nullopt},
+        {"new key", [](Preferences& p) { p.setText("b", "1"); }, true, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qb::test::TempDir dir;
+        const fs::path file = dir.path() / "prefs.sqlite";
+        Preferences p(file.string(), spdlog::default_logger());
+        p.setText("a", "1");
+        p.setInt("n", 5);
+        ASSERT_TRUE(p.save());
+        c.act(p);
+        EXPECT_EQ(p.hasUnsavedChanges(), c.change);
+        ASSERT_TRUE(p.save());
+        EXPECT_FALSE(p.hasUnsavedChanges());
+        EXPECT_EQ(storedText(file, "a"), c.stored);
+    }
+}
+
 // Two stores on one file would each save their own view and lose the other's updates: the
 // second one is refused, in this process or another, until the first one is gone.
 TEST(Preferences, ASecondStoreOnTheSameFileIsRefused) {
