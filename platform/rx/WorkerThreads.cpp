@@ -20,7 +20,10 @@ void WorkerThreads::start(std::function<void(std::stop_token)> work) {
     reap();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::vector<std::function<void()>>> held;
-    if (finishOnStart_) held = std::make_shared<std::vector<std::function<void()>>>();
+    if (finishOnStart_) {
+        held = std::make_shared<std::vector<std::function<void()>>>();
+        ++holding_;
+    }
     MainThreadQueue* q = &queue_;
     App* app = &app_;
     std::jthread t([work = std::move(work), done, held, q, app](std::stop_token st) {
@@ -41,11 +44,13 @@ void WorkerThreads::start(std::function<void(std::stop_token)> work) {
 }
 
 void WorkerThreads::handBackHeld() {
+    if (holding_ == 0) return;
     for (auto& w : workers_) {
         if (!w.held) continue;
         if (w.thread.joinable()) w.thread.join();
         for (auto& fn : *w.held) queue_.post(std::move(fn));
         w.held.reset();
+        --holding_;
     }
 }
 

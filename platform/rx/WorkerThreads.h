@@ -88,6 +88,7 @@ private:
     App& app_;
     MainThreadQueue& queue_;  // made before this, so it is destroyed after every join
     std::vector<Worker> workers_;
+    std::size_t holding_ = 0;  // workers whose posts are still held back
     bool finishOnStart_ = false;
 };
 
