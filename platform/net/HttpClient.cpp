@@ -165,6 +165,19 @@ std::shared_ptr<HttpRequest> HttpClient::send(HttpRequestOptions options) {
     return r;
 }
 
+namespace {
+// curl takes the receive buffer with each transfer and gives it back at its end. A poll that
+// runs every transfer to its end drains the sockets until they are done however small the
+// buffer, and a large one taken and given back per transfer makes the heap grow and shrink
+// every time (a system call and a flush of every core's page tables, per request).
+constexpr long kFinishInPollBuffer = 64 * 1024;
+
+long receiveBuffer(const HttpSettings& s) {
+    const long asked = s.finishInPoll ? std::min(s.receiveBufferBytes, kFinishInPollBuffer) : s.receiveBufferBytes;
+    return std::clamp(asked, 1024L, long{CURL_MAX_READ_SIZE});
+}
+}  // namespace
+
 void HttpClient::start(const std::shared_ptr<HttpRequest>& r, HttpRequestOptions& o) {
     auto t = std::make_unique<HttpRequest::Transfer>();
     CURL* e = curl_easy_init();
@@ -185,7 +198,7 @@ void HttpClient::start(const std::shared_ptr<HttpRequest>& r, HttpRequestOptions
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMs(o.connectTimeoutSeconds.value_or(settings_.connectTimeoutSeconds)));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, toMs(o.totalTimeoutSeconds.value_or(settings_.totalTimeoutSeconds)));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->maxBody_));
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, std::clamp(settings_.receiveBufferBytes, 1024L, long{CURL_MAX_READ_SIZE}));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, receiveBuffer(settings_));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::Transfer::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, raw);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpRequest::Transfer::onHeader);

@@ -21,7 +21,8 @@ struct HttpSettings {
     std::size_t maxBodyBytes = 512u << 20;      // reply bodies larger than this fail
     long maxRedirects = 5;
     // curl's receive buffer per transfer. The default 16 KiB holds a once-a-frame pump to a few
-    // tens of MB/s; a large buffer lets each pump take what the socket holds.
+    // tens of MB/s; a large buffer lets each pump take what the socket holds. With finishInPoll
+    // at most 64 KiB is used: such a poll drains the sockets to the end anyway.
     long receiveBufferBytes = 1 << 20;
     // The socket's receive buffer (SO_RCVBUF; the system caps it). Between two pumps the
     // server can only send what this holds, so it bounds a download to about its size per

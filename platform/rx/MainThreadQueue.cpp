@@ -32,6 +32,7 @@ void MainThreadQueue::post(std::function<void()> work) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
+    posted_.store(true, std::memory_order_release);
 }
 
 std::size_t MainThreadQueue::pending() const {
@@ -41,10 +42,12 @@ std::size_t MainThreadQueue::pending() const {
 
 void MainThreadQueue::drain() {
     if (beforeDrain_) beforeDrain_();
+    if (!posted_.load(std::memory_order_acquire)) return;
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         batch.swap(queue_);
+        posted_.store(false, std::memory_order_relaxed);
     }
     for (auto& work : batch) {
         try {

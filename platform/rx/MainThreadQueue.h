@@ -3,6 +3,7 @@
 // the work runs on the main thread at the start of the App's next frame (its pump phase), in
 // the order posted. Work posted while the queue runs waits for the frame after. The queue's
 // mutex is the only lock of the platform's stream code.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -47,6 +48,9 @@ private:
     App& app_;
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> queue_;
+    // Set with the first post after a drain: most frames nothing was posted, and the drain then
+    // costs no lock.
+    std::atomic<bool> posted_{false};
     int hook_;
 };
 

@@ -10,9 +10,30 @@ WorkerThreads::WorkerThreads(App& app) : app_(app), queue_(app.service<MainThrea
 
 WorkerThreads::~WorkerThreads() {
     queue_.setBeforeDrain(nullptr);
-    for (auto& w : workers_) w.thread.request_stop();
-    for (auto& w : workers_)
-        if (w.thread.joinable()) w.thread.join();
+    stop_.request_stop();
+    for (auto& t : threads_) {
+        {
+            std::lock_guard lock(t->mutex);
+            t->quit = true;
+        }
+        t->wake.notify_one();
+    }
+    for (auto& t : threads_)
+        if (t->thread.joinable()) t->thread.join();
+}
+
+void WorkerThreads::Thread::run() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return quit || job; });
+            if (!job) return;
+            next = std::move(job);
+            job = nullptr;
+        }
+        next();
+    }
 }
 
 void WorkerThreads::start(std::function<void(std::stop_token)> work) {
@@ -20,32 +41,68 @@ void WorkerThreads::start(std::function<void(std::stop_token)> work) {
     reap();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::vector<std::function<void()>>> held;
-    if (finishOnStart_) held = std::make_shared<std::vector<std::function<void()>>>();
+    if (finishOnStart_) {
+        held = std::make_shared<std::vector<std::function<void()>>>();
+        ++holding_;
+    }
+    Thread* thread = nullptr;
+    for (auto& t : threads_) {
+        std::lock_guard lock(t->mutex);
+        if (!t->busy) {
+            t->busy = true;
+            thread = t.get();
+            break;
+        }
+    }
+    if (!thread) {
+        threads_.push_back(std::make_unique<Thread>());
+        thread = threads_.back().get();
+        thread->busy = true;
+        thread->thread = std::thread([thread] { thread->run(); });
+    }
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> whenFinished = finished->get_future();
     MainThreadQueue* q = &queue_;
     App* app = &app_;
-    std::jthread t([work = std::move(work), done, held, q, app](std::stop_token st) {
-        std::optional<MainThreadQueue::Hold> hold;
-        if (held) hold.emplace(*q, *held);
-        std::string error;
-        try {
-            work(st);
-        } catch (const std::exception& e) {
-            error = e.what();
-        } catch (...) {
-            error = "unknown error";
+    auto job = [work = std::move(work), done, held, q, app, thread, finished, st = stop_.get_token()]() mutable {
+        {
+            std::optional<MainThreadQueue::Hold> hold;
+            if (held) hold.emplace(*q, *held);
+            std::string error;
+            try {
+                work(st);
+            } catch (const std::exception& e) {
+                error = e.what();
+            } catch (...) {
+                error = "unknown error";
+            }
+            if (!error.empty()) q->post([app, error] { app->log().error("Work on a worker thread failed: {}", error); });
+            work = nullptr;  // what the work holds goes before it counts as finished
         }
-        if (!error.empty()) q->post([app, error] { app->log().error("Work on a worker thread failed: {}", error); });
+        // Free for the next work before anyone hears that this one finished.
+        {
+            std::lock_guard lock(thread->mutex);
+            thread->busy = false;
+        }
         done->store(true);
-    });
-    workers_.push_back({std::move(t), std::move(done), std::move(held)});
+        finished->set_value();
+    };
+    {
+        std::lock_guard lock(thread->mutex);
+        thread->job = std::move(job);
+    }
+    thread->wake.notify_one();
+    workers_.push_back({std::move(done), std::move(whenFinished), std::move(held)});
 }
 
 void WorkerThreads::handBackHeld() {
+    if (holding_ == 0) return;
     for (auto& w : workers_) {
         if (!w.held) continue;
-        if (w.thread.joinable()) w.thread.join();
+        if (w.finished.valid()) w.finished.wait();
         for (auto& fn : *w.held) queue_.post(std::move(fn));
         w.held.reset();
+        --holding_;
     }
 }
 
@@ -56,11 +113,7 @@ std::size_t WorkerThreads::running() const {
 }
 
 void WorkerThreads::reap() {
-    std::erase_if(workers_, [](Worker& w) {
-        if (w.held || !w.done->load()) return false;
-        if (w.thread.joinable()) w.thread.join();
-        return true;
-    });
+    std::erase_if(workers_, [](Worker& w) { return !w.held && w.done->load(); });
 }
 
 }  // namespace qb

@@ -1,12 +1,16 @@
 #pragma once
-// Work started on worker threads of an App. Each start() runs its work on a new thread; the
-// App's shutdown asks every worker to stop (its stop_token) and joins it. A result is handed
+// Work started on worker threads of an App. Each start() runs its work on a thread of its own:
+// one of the App's worker threads that has finished its last work, else a new one (a thread
+// costs more to make and end than most work takes). The App's shutdown asks every work to stop
+// (its stop_token) and joins the threads. A result is handed
 // back through the main-thread queue and delivered on the main thread at the start of a later
 // frame, unless its Connection was cut first (tie it to a component to drop a pending delivery
 // when the component is disabled or destroyed). Work that throws delivers nothing; the error is
 // logged on the main thread.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,18 +80,32 @@ public:
     bool finishOnStart() const { return finishOnStart_; }
 
 private:
+    // One work started and not yet forgotten.
     struct Worker {
-        std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::future<void> finished;
         // What the work posted, held back until the queue's next drain (finishOnStart).
         std::shared_ptr<std::vector<std::function<void()>>> held;
     };
+    // A thread that runs one work at a time, handed to it by start().
+    struct Thread {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::function<void()> job;
+        bool busy = false;  // given a job that it has not finished
+        bool quit = false;
+        std::thread thread;
+        void run();
+    };
     void reap();
-    void handBackHeld();  // joins the held workers in start order and posts what they posted
+    void handBackHeld();  // waits for the held works in start order and posts what they posted
 
     App& app_;
     MainThreadQueue& queue_;  // made before this, so it is destroyed after every join
+    std::stop_source stop_;
     std::vector<Worker> workers_;
+    std::vector<std::unique_ptr<Thread>> threads_;
+    std::size_t holding_ = 0;  // workers whose posts are still held back
     bool finishOnStart_ = false;
 };
 

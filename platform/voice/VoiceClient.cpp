@@ -328,7 +328,8 @@ void VoiceClient::capture(double now) {
         return;
     }
     if (captureAt_ < 0) captureAt_ = now;
-    std::vector<std::int16_t> frame(kFrameSamples);
+    std::vector<std::int16_t>& frame = captureFrame_;
+    frame.resize(kFrameSamples);
     int n = 0;
     while (captureAt_ <= now + 1e-9 && n < 10) {
         captureAt_ += kFrameSeconds;

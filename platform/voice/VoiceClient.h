@@ -245,6 +245,7 @@ private:
     std::shared_ptr<CaptureSource> capture_;
     std::shared_ptr<PlaybackSink> sink_;
     Encoder encoder_;
+    std::vector<std::int16_t> captureFrame_;  // kept: a frame is read every 20 ms
     double clock_ = 0;
     double captureAt_ = -1;
     std::uint16_t seq_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include <spdlog/sinks/null_sink.h>
@@ -54,6 +55,7 @@ void ServerCore::connected(PeerId id, const std::string& address, const std::str
     peer->address = address;
     peer->origin = origin.empty() ? address : origin;
     peer->connectedAt = now_;
+    oldestAwaitingHello_ = std::min(oldestAwaitingHello_, now_);
     ServerPeer& p = *peer;
     peers_[id] = std::move(peer);
     const std::size_t fromThere = ++perOrigin_[p.origin];
@@ -306,11 +308,19 @@ void ServerCore::received(PeerId id, std::span<const std::uint8_t> packet) {
 
 void ServerCore::tick(double now) {
     now_ = now;
-    for (auto& [id, p] : peers_)
-        if (p->stage == ServerPeer::Stage::AwaitHello && now_ - p->connectedAt > config_.helloTimeout) {
+    // Most ticks nobody can be late: the peers still to say hello connected no earlier than the
+    // oldest of them, which this walk finds again.
+    if (!(now_ - oldestAwaitingHello_ > config_.helloTimeout)) return;
+    oldestAwaitingHello_ = std::numeric_limits<double>::infinity();
+    for (auto& [id, p] : peers_) {
+        if (p->stage != ServerPeer::Stage::AwaitHello) continue;
+        if (now_ - p->connectedAt > config_.helloTimeout) {
             log_->warn("peer {} ({}) said no hello within {} s", id, text::logSafe(p->address), config_.helloTimeout);
             refuse(*p, RefuseCode::HelloTimeout, "no hello");
+        } else {
+            oldestAwaitingHello_ = std::min(oldestAwaitingHello_, p->connectedAt);
         }
+    }
 }
 
 void ServerCore::flush(PeerOutput& out) {
@@ -318,6 +328,10 @@ void ServerCore::flush(PeerOutput& out) {
     chat_.flush();
     for (auto& [id, ms] : timeouts_) out.setTimeout(id, ms);
     timeouts_.clear();
+    if (outQueue_.empty() && closeQueue_.empty()) {
+        staged_.clear();  // posted to nobody
+        return;
+    }
     // Peers with the same messages in the same order get the same packets, built once.
     struct Group {
         ServerPeer* first;

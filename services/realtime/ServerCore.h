@@ -4,6 +4,7 @@
 // knows nothing of sockets. One flush sends each peer everything queued for it since the last
 // one as few packets as the size limit allows.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <span>
@@ -108,6 +109,8 @@ private:
     std::shared_ptr<spdlog::logger> log_;
     std::mt19937_64 rng_;
     double now_ = 0;
+    // No peer still to say hello connected before this (infinity: none waits).
+    double oldestAwaitingHello_ = std::numeric_limits<double>::infinity();
     std::unordered_map<wire::PeerId, std::unique_ptr<ServerPeer>> peers_;
     std::vector<wire::PeerId> outQueue_;  // peers with something to send, first queued first
     std::vector<wire::Bytes> staged_;     // messages posted since the last flush

@@ -85,7 +85,8 @@ void ClientSession::finish(const Handlers& handlers, CloseReason why) {
 
 void ClientSession::service(const Handlers& handlers) {
     if (!started_) return;
-    auto alive = alive_;
+    // Held only once a handler runs (one may destroy the session): most services read nothing.
+    std::shared_ptr<bool> alive;
     if (!link_) {
         link_ = make_ ? make_() : nullptr;
         if (!link_) {
@@ -117,6 +118,7 @@ void ClientSession::service(const Handlers& handlers) {
             case LinkEvent::Kind::Data: {
                 PacketReader packets(ev->bytes());
                 std::span<const std::uint8_t> msg;
+                if (!alive) alive = alive_;
                 while (packets.next(msg)) {
                     ++messagesReceived_;
                     WireReader r(msg.subspan(1));
@@ -130,7 +132,7 @@ void ClientSession::service(const Handlers& handlers) {
             }
         }
     }
-    if (*alive && link_.get() == link) flush();
+    if ((!alive || *alive) && link_.get() == link) flush();
 }
 
 }  // namespace qb::wire

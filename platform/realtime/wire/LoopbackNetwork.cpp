@@ -39,8 +39,11 @@ struct ClientSide {
     std::deque<LinkEvent> inbox;
 };
 
+struct LinkState;
+
 struct Conn {
     PeerId id = 0;
+    LinkState* owner = nullptr;  // the client link's state while the link is there
     std::string label;
     Stream up;    // client -> server
     Stream down;  // server -> client
@@ -55,6 +58,9 @@ struct Conn {
 // side by side.
 struct LinkState {
     PeerId id = 0;  // 0 until a connect left for later is applied
+    // The connection while the network keeps it: a link's every call goes to it, most of them
+    // to find nothing waiting, so it is not looked up by id each time.
+    Conn* conn = nullptr;
     bool closing = false;
     bool reported = false;
     std::uint64_t connectedInRound = 0;  // the side-by-side round whose frames made it
@@ -304,37 +310,40 @@ struct LoopbackNetwork::Hub {
                 if (c.client.inbox.empty()) done.push_back(id);
                 else needScan = true;
             }
-        for (PeerId id : done) conns.erase(id);
+        for (PeerId id : done) {
+            auto it = conns.find(id);
+            if (it->second.owner) it->second.owner->conn = nullptr;
+            conns.erase(it);
+        }
     }
 
     // ------------------------------------------------------------------------------------------
     // The client links' calls as one thread running every App in turn makes them.
 
-    PeerId connectNow(std::string label) {
+    void connectNow(LinkState& s, std::string label) {
         PeerId id = nextId++;
         Conn& c = conns[id];
         c.id = id;
         c.label = std::move(label);
+        c.owner = &s;
+        s.id = id;
+        s.conn = &c;
         transmit(c, true, ItemKind::Open, {});
-        return id;
     }
 
-    void sendNow(PeerId id, std::shared_ptr<std::vector<std::uint8_t>> data) {
-        auto it = conns.find(id);
-        if (it == conns.end() || !it->second.client.open) return;
-        transmit(it->second, true, ItemKind::Data, std::move(data));
+    void sendNow(LinkState& s, std::shared_ptr<std::vector<std::uint8_t>> data) {
+        if (!s.conn || !s.conn->client.open) return;
+        transmit(*s.conn, true, ItemKind::Data, std::move(data));
     }
 
-    std::optional<LinkEvent> pollNow(PeerId id, bool closing, bool& reported) {
+    std::optional<LinkEvent> pollNow(LinkState& s, bool closing, bool& reported) {
         pump();
-        auto it = conns.find(id);
-        return take(it == conns.end() ? nullptr : &it->second.client, closing, reported, needScan);
+        return take(s.conn ? &s.conn->client : nullptr, closing, reported, needScan);
     }
 
-    void closeNow(PeerId id) {
-        auto it = conns.find(id);
-        if (it == conns.end()) return;
-        Conn& c = it->second;
+    void closeNow(LinkState& s) {
+        if (!s.conn) return;
+        Conn& c = *s.conn;
         if (c.client.open) transmit(c, true, ItemKind::Close, {});
         // Nothing that arrives after a close reaches the owner; the link reports its own close.
         c.client.open = false;
@@ -344,10 +353,12 @@ struct LoopbackNetwork::Hub {
 
     // A link dropped without close() is a peer that vanished: the server only learns of it by
     // the timeout.
-    void dropNow(PeerId id, bool closing) {
-        auto it = conns.find(id);
-        if (it == conns.end()) return;
-        Conn& c = it->second;
+    void dropNow(LinkState& s, bool closing) {
+        if (!s.conn) return;
+        Conn& c = *s.conn;
+        // The link's state may go now; the connection lives on until it is swept.
+        c.owner = nullptr;
+        s.conn = nullptr;
         if (c.client.open && !closing && !c.silent) {
             c.silent = true;
             c.silentSince = now;
@@ -383,15 +394,15 @@ struct LoopbackNetwork::Hub {
     void apply(Op& op) {
         LinkState& s = *op.link;
         switch (op.kind) {
-            case Op::Kind::Connect: s.id = connectNow(std::move(op.label)); break;
-            case Op::Kind::Send: sendNow(s.id, std::move(op.data)); break;
-            case Op::Kind::Close: closeNow(s.id); break;
-            case Op::Kind::Drop: dropNow(s.id, op.closing); break;
+            case Op::Kind::Connect: connectNow(s, std::move(op.label)); break;
+            case Op::Kind::Send: sendNow(s, std::move(op.data)); break;
+            case Op::Kind::Close: closeNow(s); break;
+            case Op::Kind::Drop: dropNow(s, op.closing); break;
             case Op::Kind::Poll: {
                 bool reported = op.reported;
                 // The answer was given already; the same call now must find the same one, or the
                 // reasoning above broke and the run left the order of one App after another.
-                if (!sameAnswer(pollNow(s.id, op.closing, reported), op.answered)) ++mismatches;
+                if (!sameAnswer(pollNow(s, op.closing, reported), op.answered)) ++mismatches;
                 break;
             }
         }
@@ -438,11 +449,10 @@ struct LoopbackNetwork::Hub {
     void ensureView(LinkState& s) {
         if (s.viewRound == round) return;
         s.viewRound = round;
-        auto it = conns.find(s.id);
-        s.viewExists = it != conns.end();
+        s.viewExists = s.conn != nullptr;
         // Kept storage: this runs for every link in every frame, and inboxes are mostly empty.
-        s.view.open = s.viewExists && it->second.client.open;
-        if (s.viewExists) s.view.inbox.assign(it->second.client.inbox.begin(), it->second.client.inbox.end());
+        s.view.open = s.viewExists && s.conn->client.open;
+        if (s.viewExists) s.view.inbox.assign(s.conn->client.inbox.begin(), s.conn->client.inbox.end());
         else s.view.inbox.clear();
     }
 };
@@ -483,7 +493,7 @@ public:
             return;
         }
         Lock lock(hub->mutex);
-        hub->dropNow(s_->id, s_->closing);
+        hub->dropNow(*s_, s_->closing);
     }
 
     void send(std::vector<std::uint8_t> packet) override {
@@ -495,7 +505,7 @@ public:
             return;
         }
         Lock lock(hub->mutex);
-        hub->sendNow(s_->id, std::move(data));
+        hub->sendNow(*s_, std::move(data));
     }
 
     std::optional<LinkEvent> poll() override {
@@ -512,7 +522,7 @@ public:
                 // decide: the lane takes its turn.
                 Lock lock(hub->mutex);
                 hub->takeTurn(lock, index);
-                return hub->pollNow(s_->id, s_->closing, s_->reported);
+                return hub->pollNow(*s_, s_->closing, s_->reported);
             }
             if (s_->viewRound != hub->round) {
                 ReadLock lock(hub->mutex);
@@ -525,7 +535,7 @@ public:
             return op.answered;
         }
         Lock lock(hub->mutex);
-        return hub->pollNow(s_->id, s_->closing, s_->reported);
+        return hub->pollNow(*s_, s_->closing, s_->reported);
     }
 
     void flush() override {}
@@ -547,7 +557,7 @@ public:
             return;
         }
         Lock lock(hub->mutex);
-        hub->closeNow(s_->id);
+        hub->closeNow(*s_);
     }
 
 private:
@@ -630,7 +640,7 @@ std::unique_ptr<ClientLink> LoopbackNetwork::connect(std::string label) {
         lane->ops.push_back({Op::Kind::Connect, state, std::move(label), {}, false, false, {}});
     } else {
         Lock lock(hub_->mutex);
-        state->id = hub_->connectNow(std::move(label));
+        hub_->connectNow(*state, std::move(label));
     }
     return std::make_unique<LoopbackClientLink>(hub_, std::move(state));
 }

@@ -158,11 +158,21 @@ TEST_F(HttpClientTest, FinishingInPollEndsEveryRunningRequestInOnePoll) {
         o.url = url("/termsandConditions/en.txt");
         return o;
     }());
+    // Many receive buffers long: the one poll drains it to the end.
+    const std::string big = binaryBytes(3u << 20);
+    writeFile(root / "media/big.bin", big);
+    auto c = client.send([&] {
+        HttpRequestOptions o;
+        o.url = url("/media/big.bin");
+        return o;
+    }());
     client.poll();
     EXPECT_TRUE(a->isDone());
     EXPECT_TRUE(b->isDone());
     EXPECT_TRUE(a->succeeded()) << a->error();
     EXPECT_EQ(b->text(), kTerms);
+    ASSERT_TRUE(c->isDone());
+    EXPECT_TRUE(c->text() == big) << c->text().size() << " bytes of " << big.size();
 }
 
 TEST(HttpClient, OtherSchemesAreRefusedWithoutARequest) {

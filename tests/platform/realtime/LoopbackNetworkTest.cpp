@@ -170,6 +170,36 @@ TEST(LoopbackNetwork, AServerCloseArrivesAfterWhatWasSentBeforeIt) {
     EXPECT_FALSE(p.client->poll().has_value());
 }
 
+// Once both ends are done the network forgets the connection; the link is still there and
+// whatever its owner does with it then goes nowhere, while a newer link works as ever.
+TEST(LoopbackNetwork, ALinkOutlivesItsForgottenConnectionQuietly) {
+    LoopbackNetwork net(1);
+    Pair p(net);
+    net.server().close(p.peer);
+    net.advance(0.01);
+    auto closed = p.client->poll();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->kind, LinkEvent::Kind::Closed);
+    net.advance(0.01);  // swept
+    Pair other(net);
+    ASSERT_TRUE(other.up);
+    const auto before = net.stats();
+    p.client->send(num(1));
+    EXPECT_FALSE(p.client->poll().has_value());
+    p.client->close();
+    EXPECT_FALSE(p.client->poll().has_value());
+    p.client.reset();
+    net.advance(0.01);
+    EXPECT_EQ(net.stats().packets, before.packets);
+    other.client->send(num(2));
+    net.advance(0.01);
+    std::vector<int> atServer;
+    while (auto ev = net.server().poll(0))
+        if (ev->kind == ServerEvent::Kind::Data) atServer.push_back(numOf(ev->data));
+    EXPECT_EQ(atServer, std::vector<int>{2});
+    EXPECT_EQ(net.openConnections(), 1u);
+}
+
 TEST(LoopbackNetwork, OneSeedOneRun) {
     auto run = [](std::uint64_t seed) {
         LoopbackNetwork net(seed);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -132,6 +133,50 @@ TEST(WorkerThreads, AFailingWorkIsLoggedOnTheMainThreadAndDeliversNothing) {
     app.step(0.02);
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(log.contains("disk gone"));
+}
+
+// A thread whose work has finished takes the next work; works that run at once each have a
+// thread of their own, however many there are.
+TEST(WorkerThreads, AFinishedThreadTakesTheNextWorkAndWorksAtOnceGetThreadsOfTheirOwn) {
+    App app;
+    auto& workers = app.service<WorkerThreads>();
+    std::mutex m;
+    std::vector<std::thread::id> ids;
+    auto record = [&] {
+        std::lock_guard lock(m);
+        ids.push_back(std::this_thread::get_id());
+    };
+    auto waitIdle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (workers.running() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ASSERT_EQ(workers.running(), 0u);
+    };
+    workers.start([&](std::stop_token) { record(); });
+    waitIdle();
+    workers.start([&](std::stop_token) { record(); });
+    waitIdle();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_NE(ids[0], std::this_thread::get_id());
+
+    // Each of these waits until all of them run: one thread for two would never get there.
+    constexpr int kAtOnce = 3;
+    std::atomic<int> arrived{0};
+    std::atomic<bool> allMet{true};
+    for (int i = 0; i < kAtOnce; ++i)
+        workers.start([&](std::stop_token) {
+            record();
+            ++arrived;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (arrived.load() < kAtOnce && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            if (arrived.load() < kAtOnce) allMet = false;
+        });
+    waitIdle();
+    EXPECT_TRUE(allMet);
+    ASSERT_EQ(ids.size(), 2u + kAtOnce);
+    const std::set<std::thread::id> distinct(ids.begin() + 2, ids.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kAtOnce));
+    EXPECT_TRUE(distinct.count(ids[0])) << "the idle thread takes one of them";
 }
 
 TEST(WorkerThreads, AppShutdownStopsAndJoinsItsWorkers) {

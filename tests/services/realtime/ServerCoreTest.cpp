@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -156,6 +157,38 @@ TEST_F(Core, AConnectionThatNeverSaysHelloIsDroppedAtTheDeadline) {
     core.tick(110.5);
     flush();
     EXPECT_THAT(out.closed, ::testing::ElementsAre(id));
+}
+
+// Each silent connection has its own deadline, whoever else came before it, said hello or was
+// dropped; the checks that found nobody late do not hide one who is late later.
+TEST_F(Core, EachSilentConnectionIsDroppedAtItsOwnDeadline) {
+    core.tick(100);
+    const PeerId early = next++;
+    core.connected(early, "10.0.0.1");
+    const PeerId talker = join("talker");  // connected at 100 as well, says hello
+    core.tick(104);
+    const PeerId late = next++;
+    core.connected(late, "10.0.0.3");
+    core.tick(107);
+    const PeerId latest = next++;
+    core.connected(latest, "10.0.0.4");
+    std::vector<std::pair<double, std::vector<PeerId>>> closedAt;
+    for (double t : {108.0, 110.5, 113.0, 114.5, 116.0, 117.5, 130.0}) {
+        core.tick(t);
+        flush();
+        closedAt.push_back({t, out.closed});
+    }
+    const std::vector<std::pair<double, std::vector<PeerId>>> expected = {
+        {108.0, {}},
+        {110.5, {early}},
+        {113.0, {early}},
+        {114.5, {early, late}},
+        {116.0, {early, late}},
+        {117.5, {early, late, latest}},
+        {130.0, {early, late, latest}},
+    };
+    EXPECT_EQ(closedAt, expected);
+    EXPECT_EQ(std::count(out.closed.begin(), out.closed.end(), talker), 0);
 }
 
 TEST_F(Core, ManyMessagesForOnePeerLeaveAsOnePacketPerFlush) {
