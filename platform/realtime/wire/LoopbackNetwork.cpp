@@ -131,6 +131,11 @@ struct TransitLater {
 struct LoopbackNetwork::Hub {
     explicit Hub(std::uint64_t seed) : rng(seed) {}
 
+    // The network was destroyed: its links hear nothing more and their calls go nowhere. The
+    // links keep the hub itself, so that their every call needs no count of its owners taken
+    // and given back (from every frame thread at once, on one shared count).
+    std::atomic<bool> gone{false};
+
     // Every call from outside holds it, shared where it only reads: the Apps' frames may run on
     // several threads. A lane that keeps its calls takes it only to look at its link once.
     std::shared_mutex mutex;
@@ -482,11 +487,11 @@ using ReadLock = std::shared_lock<std::shared_mutex>;
 
 class LoopbackClientLink final : public ClientLink {
 public:
-    LoopbackClientLink(std::weak_ptr<LoopbackNetwork::Hub> hub, std::shared_ptr<LinkState> state)
+    LoopbackClientLink(std::shared_ptr<LoopbackNetwork::Hub> hub, std::shared_ptr<LinkState> state)
         : hub_(std::move(hub)), s_(std::move(state)) {}
 
     ~LoopbackClientLink() override {
-        auto hub = hub_.lock();
+        LoopbackNetwork::Hub* hub = live();
         if (!hub) return;
         if (Lane* lane = hub->keepingLane()) {
             lane->ops.push_back({Op::Kind::Drop, s_, {}, {}, s_->closing, s_->reported, {}});
@@ -497,7 +502,7 @@ public:
     }
 
     void send(std::vector<std::uint8_t> packet) override {
-        auto hub = hub_.lock();
+        LoopbackNetwork::Hub* hub = live();
         if (!hub || s_->closing) return;
         auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
         if (Lane* lane = hub->keepingLane()) {
@@ -509,7 +514,7 @@ public:
     }
 
     std::optional<LinkEvent> poll() override {
-        auto hub = hub_.lock();
+        LoopbackNetwork::Hub* hub = live();
         if (!hub) {
             if (s_->reported) return std::nullopt;
             s_->reported = true;
@@ -541,7 +546,7 @@ public:
     void flush() override {}
 
     void close() override {
-        auto hub = hub_.lock();
+        LoopbackNetwork::Hub* hub = live();
         if (!hub || s_->closing) return;
         s_->closing = true;
         if (Lane* lane = hub->keepingLane()) {
@@ -561,7 +566,9 @@ public:
     }
 
 private:
-    std::weak_ptr<LoopbackNetwork::Hub> hub_;
+    LoopbackNetwork::Hub* live() const { return hub_->gone.load(std::memory_order_acquire) ? nullptr : hub_.get(); }
+
+    std::shared_ptr<LoopbackNetwork::Hub> hub_;
     std::shared_ptr<LinkState> s_;
 };
 
@@ -619,7 +626,10 @@ private:
 
 LoopbackNetwork::LoopbackNetwork(std::uint64_t seed) : hub_(std::make_shared<Hub>(seed)) {}
 
-LoopbackNetwork::~LoopbackNetwork() = default;
+LoopbackNetwork::~LoopbackNetwork() {
+    Lock lock(hub_->mutex);
+    hub_->gone.store(true, std::memory_order_release);
+}
 
 void LoopbackNetwork::setFaults(const LoopbackFaults& faults) {
     Lock lock(hub_->mutex);

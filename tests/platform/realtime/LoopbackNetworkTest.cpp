@@ -200,6 +200,28 @@ TEST(LoopbackNetwork, ALinkOutlivesItsForgottenConnectionQuietly) {
     EXPECT_EQ(net.openConnections(), 1u);
 }
 
+// A link that outlives its network hears it close once, and then nothing; what it sends goes
+// nowhere.
+TEST(LoopbackNetwork, ALinkOutlivesItsNetworkQuietly) {
+    auto net = std::make_unique<LoopbackNetwork>(1);
+    std::unique_ptr<ClientLink> link;
+    {
+        Pair p(*net);
+        ASSERT_TRUE(p.up);
+        link = std::move(p.client);
+    }
+    net->server().send(1, num(5));  // under way when the network goes
+    net.reset();
+    link->send(num(1));
+    auto closed = link->poll();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->kind, LinkEvent::Kind::Closed);
+    EXPECT_EQ(closed->reason, CloseReason::RemoteClose);
+    EXPECT_FALSE(link->poll().has_value());
+    link->close();
+    EXPECT_FALSE(link->poll().has_value());
+}
+
 TEST(LoopbackNetwork, OneSeedOneRun) {
     auto run = [](std::uint64_t seed) {
         LoopbackNetwork net(seed);
