@@ -18,11 +18,13 @@ std::string_view keyOf(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<std::uint8_t>> SharedPicture::png(std::string* error) const {
+std::shared_ptr<const std::vector<std::uint8_t>> SharedPicture::png(std::string* error, bool* madeHere) const {
+    if (madeHere) *madeHere = false;
     std::unique_lock lock(mutex_);
     if (!done_ && encoding_) made_.wait(lock, [this] { return done_; });
     if (!done_) {
         encoding_ = true;
+        if (madeHere) *madeHere = true;
         lock.unlock();
         std::shared_ptr<const std::vector<std::uint8_t>> made;
         std::string why;
@@ -51,10 +53,12 @@ bool SharedPicture::pngMade() const {
 
 namespace SharedPictures {
 
-std::shared_ptr<const SharedPicture> decode(std::span<const std::uint8_t> bytes, std::string* error) {
+std::shared_ptr<const SharedPicture> decode(std::span<const std::uint8_t> bytes, std::string* error, bool* decoded) {
     auto& cache = pictures();
     const auto key = keyOf(bytes);
+    if (decoded) *decoded = false;
     if (auto found = cache.find(key)) return found;
+    if (decoded) *decoded = true;
     auto texture = qb::PictureCodec::decode(bytes.data(), bytes.size(), error);
     if (!texture) return nullptr;
     const std::size_t pixels = static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4;

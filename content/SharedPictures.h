@@ -29,7 +29,8 @@ public:
     // The picture as PNG (empty with *error when it cannot be encoded). Made by the first caller;
     // a caller that comes while it is made waits for it. Callers on worker threads only: it
     // takes as long as the encoding.
-    std::shared_ptr<const std::vector<std::uint8_t>> png(std::string* error) const;
+    // *made: whether this call did the encoding.
+    std::shared_ptr<const std::vector<std::uint8_t>> png(std::string* error, bool* made = nullptr) const;
     bool pngMade() const;
 
 private:
@@ -44,8 +45,9 @@ private:
 namespace SharedPictures {
 
 // The picture the bytes hold, decoded now or earlier in the process; null with *error when
-// they hold none.
-std::shared_ptr<const SharedPicture> decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// they hold none. *decoded: whether this call ran the decoder.
+std::shared_ptr<const SharedPicture> decode(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                                            bool* decoded = nullptr);
 // A texture of the caller's own, with the pixels of decode(bytes).
 qb::TexturePtr decodeCopy(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 

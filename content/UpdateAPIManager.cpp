@@ -304,8 +304,10 @@ void UpdateAPIManager::storeInBackground(std::string body, std::shared_ptr<const
             // Encoded once in the process: another App's worker may be making it, or have made it.
             const auto t0 = std::chrono::steady_clock::now();
             std::string why;
-            png = picture->png(&why);
-            o.codec = secondsSince(t0);
+            bool encoded = false;
+            png = picture->png(&why, &encoded);
+            // Time on the codec only: waiting for another App's encoding is none.
+            if (encoded) o.codec = secondsSince(t0);
             if (!png) {
                 o.error = "the picture cannot be encoded (" + why + ")";
                 return o;
@@ -357,9 +359,10 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
         // encoding.
         const auto t0 = std::chrono::steady_clock::now();
         std::string why;
+        bool decoded = false;
         auto picture = SharedPictures::decode(
-            std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size()), &why);
-        mediaStats.codecSeconds += secondsSince(t0);
+            std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size()), &why, &decoded);
+        if (decoded) mediaStats.codecSeconds += secondsSince(t0);
         if (!picture) {
             log.error("DownloadImage: the reply of {} is no picture ({}); {} not stored", link, why, fileName);
             ++mediaStats.failed;
