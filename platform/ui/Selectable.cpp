@@ -53,6 +53,7 @@ bool Selectable::isInteractable() const {
 }
 
 void Selectable::setTransition(Transition t) {
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
     if (target_) {
         target_->setTint(Color::white());
         if (auto* img = dynamic_cast<Image*>(target_)) img->setOverrideSprite(nullptr);
@@ -62,6 +63,7 @@ void Selectable::setTransition(Transition t) {
 }
 
 void Selectable::setTargetGraphic(Graphic* g) {
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
     if (target_ && target_ != g) {
         target_->setTint(Color::white());
         if (auto* img = dynamic_cast<Image*>(target_)) img->setOverrideSprite(nullptr);
@@ -94,8 +96,8 @@ Selectable::State Selectable::state() const {
 }
 
 void Selectable::refreshLook() {
-    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
     if (!target_ || destroyed()) return;
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookWritten(target_);
     lookKey_ = {};
     applyLook(state());
 }

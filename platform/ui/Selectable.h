@@ -56,8 +56,8 @@ public:
     bool isSelected() const;
     void select();
     State state() const;
-    // Applies the look of the current state at once (the event system applies every look again
-    // in a frame where the scene, the selection or a look moved).
+    // Applies the look of the current state at once; the next frame's pass writes again the
+    // looks of every control over the same graphic, so that the last one's shows.
     void refreshLook();
     // The event system's pass over every control, in order. The state is worked out again only
     // when something it depends on may have moved since the last time: the structure
