@@ -86,7 +86,8 @@ protected:
     bool tabStop_ = false;
 
 private:
-    void applyLook(State s);
+    void applyLook(State s);  // writes the look and notes it as this control's
+    void applyLookValues(State s);
 
     bool interactable_ = true;
     Transition transition_ = Transition::ColorTint;
@@ -105,6 +106,10 @@ private:
     LookKey lookKey_;
     State lookState_ = State::Normal;
     bool lookWritten_ = false;  // lookState_ is the look the pass last wrote
+    // The look this control last wrote, by any way; current: made with today's colours,
+    // sprites, transition and target.
+    State lookWrittenState_ = State::Normal;
+    bool lookCurrent_ = false;
 };
 
 }  // namespace qb
