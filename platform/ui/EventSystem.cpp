@@ -117,14 +117,16 @@ void EventSystem::process() {
     // A state depends on the structure alone (activation, enabled state, presence, canvas
     // groups' flags), not on where rectangles are: a frame that only moved them keeps the looks.
     const std::uint64_t structure = app_.structureVersion();
-    if (events.empty() && !looksDirty_ && looksScene_ == structure && looksSelection_ == selectionVersion_)
+    if (events.empty() && !looksDirty_ && looksWritten_.empty() && looksScene_ == structure &&
+        looksSelection_ == selectionVersion_)
         return;
-    // A look applied out of turn, or the events' presses and selections: every look again, in
-    // order. Else only the controls whose state moved, and the later ones over their graphics.
+    // The events' presses and selections, or a change to what a control writes where: every
+    // look again, in order. Else the controls whose state moved, and every control over a
+    // graphic written out of turn or earlier in the pass.
     const bool all = looksDirty_ || !events.empty();
-    looksWritten_.clear();
     // Working out and applying a look calls no code of the App's own: the list cannot change.
     for (auto* s : selectables_) s->refreshLook(structure, selectionVersion_, all, looksWritten_);
+    looksWritten_.clear();
     looksDirty_ = false;
     looksScene_ = structure;
     looksSelection_ = selectionVersion_;

@@ -13,6 +13,7 @@
 // Tab moves the selection to the next tab stop, Shift+Tab to the previous one, in tab order
 // (Selectable::tabOrder, then hierarchy order), wrapping around; with nothing selected Tab does
 // nothing.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,11 @@ public:
     // A control's look was applied out of the frame's turn (its flags, colours or sprites moved):
     // the next frame applies every look again in order.
     void lookChanged() { looksDirty_ = true; }
+    // The same for one graphic a control wrote out of turn: the next frame writes again the
+    // looks of the controls over it, in order, so that the last one's shows.
+    void lookWritten(const Graphic* g) {
+        if (g && std::find(looksWritten_.begin(), looksWritten_.end(), g) == looksWritten_.end()) looksWritten_.push_back(g);
+    }
 
     // Selectables register themselves while enabled.
     void addSelectable(Selectable* s);
@@ -73,7 +79,8 @@ private:
     // The frame's looks are applied again only when one of these moved since they last were.
     std::uint64_t looksScene_ = 0, looksSelection_ = 0;  // App::structureVersion() for the scene
     bool looksDirty_ = true;
-    std::vector<const Graphic*> looksWritten_;  // the graphics a pass wrote, kept for its storage
+    // The graphics written out of turn since the last pass, then those the pass wrote.
+    std::vector<const Graphic*> looksWritten_;
     bool tabNavigation_ = false;
     float dragThreshold_ = 10;
     std::vector<Selectable*> selectables_;

@@ -17,7 +17,14 @@ public:
     // Multiplied into the colour when drawn, without changing color(): the look of a control's
     // state (tint) and the cross-fade of a toggle's checkmark (fade).
     Color tint() const { return tint_; }
-    void setTint(Color c) { tint_ = c; }
+    void setTint(Color c) {
+        tint_ = c;
+        lookWriter_.control = nullptr;
+    }
+    // The control whose look was the last written here (tint or override sprite); null once
+    // anything else wrote one. Not copied with the graphic.
+    const void* lookWriter() const { return lookWriter_.control; }
+    void setLookWriter(const void* control) { lookWriter_.control = control; }
     float fade() const { return fade_; }
     void setFade(float a) { fade_ = a; }
     Color drawColor() const { return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a * fade_}; }
@@ -38,6 +45,16 @@ protected:
     void onWake() override;  // makes sure the object has a RectTransform
 
 private:
+    struct Writer {
+        const void* control = nullptr;
+        Writer() = default;
+        Writer(const Writer&) {}
+        Writer& operator=(const Writer&) {
+            control = nullptr;
+            return *this;
+        }
+    };
+    Writer lookWriter_;
     Color color_ = Color::white();
     Color tint_ = Color::white();
     float fade_ = 1;

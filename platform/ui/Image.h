@@ -22,7 +22,10 @@ public:
     void setSprite(SpritePtr s) { sprite_ = std::move(s); }
     // Drawn in place of the sprite while set (a control's pressed or disabled look).
     const SpritePtr& overrideSprite() const { return override_ ? override_ : sprite_; }
-    void setOverrideSprite(SpritePtr s) { override_ = std::move(s); }
+    void setOverrideSprite(SpritePtr s) {
+        override_ = std::move(s);
+        setLookWriter(nullptr);
+    }
 
     ImageType type() const { return type_; }
     void setType(ImageType t) { type_ = t; }

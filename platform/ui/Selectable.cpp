@@ -53,6 +53,8 @@ bool Selectable::isInteractable() const {
 }
 
 void Selectable::setTransition(Transition t) {
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
+    lookCurrent_ = false;
     if (target_) {
         target_->setTint(Color::white());
         if (auto* img = dynamic_cast<Image*>(target_)) img->setOverrideSprite(nullptr);
@@ -62,6 +64,8 @@ void Selectable::setTransition(Transition t) {
 }
 
 void Selectable::setTargetGraphic(Graphic* g) {
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
+    lookCurrent_ = false;
     if (target_ && target_ != g) {
         target_->setTint(Color::white());
         if (auto* img = dynamic_cast<Image*>(target_)) img->setOverrideSprite(nullptr);
@@ -72,11 +76,13 @@ void Selectable::setTargetGraphic(Graphic* g) {
 
 void Selectable::setColors(ColorBlock c) {
     colors_ = c;
+    lookCurrent_ = false;
     refreshLook();
 }
 
 void Selectable::setSpriteStates(SpriteStates s) {
     sprites_ = std::move(s);
+    lookCurrent_ = false;
     refreshLook();
 }
 
@@ -94,10 +100,14 @@ Selectable::State Selectable::state() const {
 }
 
 void Selectable::refreshLook() {
-    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookChanged();
     if (!target_ || destroyed()) return;
     lookKey_ = {};
-    applyLook(state());
+    const State s = state();
+    // Nothing was written over this control's last look, made with the same settings for the
+    // same state: writing it again would change nothing.
+    if (lookCurrent_ && lookWrittenState_ == s && target_->lookWriter() == this) return;
+    if (app().hasService<EventSystem>()) app().service<EventSystem>().lookWritten(target_);
+    applyLook(s);
 }
 
 void Selectable::refreshLook(std::uint64_t structureVersion, std::uint64_t selectionVersion, bool all,
@@ -124,6 +134,13 @@ void Selectable::refreshLook(std::uint64_t structureVersion, std::uint64_t selec
 }
 
 void Selectable::applyLook(State s) {
+    applyLookValues(s);
+    target_->setLookWriter(this);
+    lookWrittenState_ = s;
+    lookCurrent_ = true;
+}
+
+void Selectable::applyLookValues(State s) {
     if (transition_ == Transition::ColorTint) {
         Color c = s == State::Disabled ? colors_.disabled
                   : s == State::Pressed ? colors_.pressed

@@ -56,8 +56,8 @@ public:
     bool isSelected() const;
     void select();
     State state() const;
-    // Applies the look of the current state at once (the event system applies every look again
-    // in a frame where the scene, the selection or a look moved).
+    // Applies the look of the current state at once; the next frame's pass writes again the
+    // looks of every control over the same graphic, so that the last one's shows.
     void refreshLook();
     // The event system's pass over every control, in order. The state is worked out again only
     // when something it depends on may have moved since the last time: the structure
@@ -86,7 +86,8 @@ protected:
     bool tabStop_ = false;
 
 private:
-    void applyLook(State s);
+    void applyLook(State s);  // writes the look and notes it as this control's
+    void applyLookValues(State s);
 
     bool interactable_ = true;
     Transition transition_ = Transition::ColorTint;
@@ -105,6 +106,10 @@ private:
     LookKey lookKey_;
     State lookState_ = State::Normal;
     bool lookWritten_ = false;  // lookState_ is the look the pass last wrote
+    // The look this control last wrote, by any way; current: made with today's colours,
+    // sprites, transition and target.
+    State lookWrittenState_ = State::Normal;
+    bool lookCurrent_ = false;
 };
 
 }  // namespace qb

@@ -254,6 +254,66 @@ TEST_F(UiFixture, ButtonLooksFollowItsState) {
     EXPECT_EQ(img.overrideSprite(), img.sprite());
 }
 
+// A control writes its look again at once when anything it is made of changed, also when its
+// state stayed the same; asking again with nothing changed leaves the graphic as it is.
+TEST_F(UiFixture, ALookIsWrittenAgainWhenWhatItIsMadeOfChanged) {
+    const Color red = Color::rgba8(200, 0, 0), blue = Color::rgba8(0, 0, 200);
+    SpritePtr disabledSprite = Sprite::whole(std::make_shared<Texture>(4, 4));
+    struct Case {
+        const char* what;
+        std::function<void(Button&, Image& own, Image& other)> change;
+        std::function<void(Button&, Image& own, Image& other)> check;
+    };
+    const Case cases[] = {
+        {"its colour for the state",
+         [&](Button& b, Image&, Image&) {
+             ColorBlock c;
+             c.normal = red;
+             b.setColors(c);
+         },
+         [&](Button&, Image& own, Image&) { EXPECT_EQ(own.tint(), red); }},
+        {"its graphic's tint, written by someone else",
+         [&](Button& b, Image& own, Image&) {
+             own.setTint(blue);
+             b.setInteractable(true);
+         },
+         [&](Button&, Image& own, Image&) { EXPECT_EQ(own.tint(), Color::white()); }},
+        {"its sprite for the state",
+         [&](Button& b, Image&, Image&) {
+             b.setTransition(Transition::SpriteSwap);
+             b.setInteractable(false);
+             b.setSpriteStates({nullptr, nullptr, disabledSprite});
+         },
+         [&](Button&, Image& own, Image&) { EXPECT_EQ(own.overrideSprite(), disabledSprite); }},
+        {"its graphic",
+         [&](Button& b, Image&, Image& other) {
+             ColorBlock c;
+             c.normal = red;
+             b.setColors(c);
+             b.setTargetGraphic(&other);
+         },
+         [&](Button&, Image& own, Image& other) {
+             EXPECT_EQ(other.tint(), red);
+             EXPECT_EQ(own.tint(), Color::white());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Button& b = button("B", {200, 200});
+        Image& other = *panel("Other", nullptr, {50, 50}, {20, 20}).object().get<Image>();
+        frame();
+        b.setInteractable(true);  // the same: nothing to write
+        EXPECT_EQ(b.get<Image>()->tint(), Color::white());
+        c.change(b, *b.get<Image>(), other);
+        c.check(b, *b.get<Image>(), other);
+        frame();
+        c.check(b, *b.get<Image>(), other);
+        app.destroy(b.object());
+        app.destroy(other.object());
+        frame();
+    }
+}
+
 // The frame's refresh works a control's state out again only when something it depends on may
 // have moved; each of these changes reaches the look by the next frame alone, with nothing else
 // in the scene moving.
