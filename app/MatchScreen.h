@@ -1,16 +1,15 @@
 #pragma once
 // The looks of the match screen and of the question screen. The match's managers keep what
 // they show as plain values (GameUIMngr's texts and flags, ScoreCtrl's total, the question
-// timer's time); this component puts those values on the canvas every frame. The quiz stage
-// fills its own question screen (texts, pictures, buttons). It decides nothing: every rule stays
-// with the managers.
+// timer's time); this component looks at those values every frame and puts on the canvas
+// those that changed. The quiz stage fills its own question screen (texts, pictures, buttons).
+// It decides nothing: every rule stays with the managers.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "match/PlayerPosData.h"
-
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Math.h"
 #include "platform/runtime/Ref.h"
