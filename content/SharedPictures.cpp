@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "content/ProcessCache.h"
+#include "platform/runtime/ProcessCache.h"
 #include "platform/render/PictureCodec.h"
 
 namespace {
 
-ProcessCache<SharedPicture>& pictures() {
-    static ProcessCache<SharedPicture> cache(96u << 20);
+qb::ProcessCache<SharedPicture>& pictures() {
+    static qb::ProcessCache<SharedPicture> cache(96u << 20);
     return cache;
 }
 

@@ -6,7 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "content/ContentLinks.h"
-#include "content/ProcessCache.h"
+#include "platform/runtime/ProcessCache.h"
 #include "content/ServerRequests.h"
 #include "content/UITextHolder.h"
 #include "content/UpdateAPIManager.h"
@@ -80,8 +80,8 @@ struct CatalogueRead {
     std::vector<std::string> errors;
 };
 
-ProcessCache<CatalogueRead>& readCatalogues() {
-    static ProcessCache<CatalogueRead> cache(64u << 20);
+qb::ProcessCache<CatalogueRead>& readCatalogues() {
+    static qb::ProcessCache<CatalogueRead> cache(64u << 20);
     return cache;
 }
 

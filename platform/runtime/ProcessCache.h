@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace qb {
+
 template <class V>
 class ProcessCache {
 public:
@@ -69,3 +71,5 @@ private:
     std::size_t used_ = 0;
     std::size_t limit_;
 };
+
+}  // namespace qb
