@@ -74,14 +74,14 @@ public:
         helpers_.store(static_cast<unsigned>(std::min<std::size_t>({threads_.size(), most, n - 1})),
                        std::memory_order_relaxed);
         // Part 0 is the caller's: the round starts with it handed out.
-        parts_.store(pack(round, n, 1), std::memory_order_release);
+        parts_.store(pack(n, 1), std::memory_order_release);
         {
             std::lock_guard lock(mutex_);
             round_.store(round, std::memory_order_release);
         }
         if (sleeping_.load(std::memory_order_acquire) > 0) wake_.notify_all();
         runOne(0);
-        drain(round);
+        drain();
         for (int spin = 0; finished_.load(std::memory_order_acquire) != n && spin < kSpins; ++spin) relax();
         if (finished_.load(std::memory_order_acquire) != n) {
             std::unique_lock lock(mutex_);
@@ -95,22 +95,20 @@ public:
     }
 
 private:
-    // The round (upper 32 bits), its number of parts and the next part to hand out (16 bits
-    // each), changed in one step so that a part is only ever taken in its own round.
+    // The parts of the round (upper 32 bits) and the next part to hand out, taken with one
+    // fetch_add: a thread still in an earlier round that takes a part of the current one runs
+    // it (what it reads of the round was written before the round was stored), and one that
+    // comes after the last part only raises the count past the end.
     static constexpr std::size_t kMostParts = 0xFFFF;
-    static std::uint64_t pack(std::uint32_t round, std::size_t parts, std::size_t next) {
-        return static_cast<std::uint64_t>(round) << 32 | static_cast<std::uint64_t>(parts) << 16 | next;
+    static std::uint64_t pack(std::size_t parts, std::size_t next) {
+        return static_cast<std::uint64_t>(parts) << 32 | next;
     }
-    bool take(std::uint32_t round, std::size_t& i) {
-        std::uint64_t s = parts_.load(std::memory_order_acquire);
-        for (;;) {
-            const std::size_t parts = (s >> 16) & 0xFFFF, next = s & 0xFFFF;
-            if (static_cast<std::uint32_t>(s >> 32) != round || next >= parts) return false;
-            if (parts_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-                i = next;
-                return true;
-            }
-        }
+    bool take(std::size_t& i) {
+        const std::uint64_t s = parts_.fetch_add(1, std::memory_order_acq_rel);
+        const std::size_t parts = s >> 32, next = s & 0xFFFFFFFF;
+        if (next >= parts) return false;
+        i = next;
+        return true;
     }
     void runOne(std::size_t i) {
         try {
@@ -121,13 +119,13 @@ private:
         finish();
     }
     void finish() {
-        const std::size_t parts = (parts_.load(std::memory_order_relaxed) >> 16) & 0xFFFF;
+        const std::size_t parts = parts_.load(std::memory_order_relaxed) >> 32;
         if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 != parts) return;
         std::lock_guard lock(mutex_);
         if (callerWaits_) done_.notify_one();
     }
-    void drain(std::uint32_t round) {
-        for (std::size_t i = 0; take(round, i);) runOne(i);
+    void drain() {
+        for (std::size_t i = 0; take(i);) runOne(i);
     }
     void work(unsigned k) {
         std::uint32_t seen = 0;
@@ -146,7 +144,7 @@ private:
             }
             if (stop_.load(std::memory_order_acquire)) return;
             seen = r;
-            if (k < helpers_.load(std::memory_order_relaxed)) drain(r);
+            if (k < helpers_.load(std::memory_order_relaxed)) drain();
         }
     }
 
