@@ -80,7 +80,8 @@ struct Op {
     std::optional<LinkEvent> answered;                // Poll: what the App was given
 };
 
-struct Lane {
+// A cache line of its own: the lanes' threads write their lanes all through the frames.
+struct alignas(64) Lane {
     std::vector<Op> ops;        // touched by the lane's thread only, until it is done
     std::atomic<bool> done{false};
     bool live = false;          // in turn: its calls go to the network at once (its thread's)
@@ -137,8 +138,9 @@ struct LoopbackNetwork::Hub {
     std::atomic<bool> gone{false};
 
     // Every call from outside holds it, shared where it only reads: the Apps' frames may run on
-    // several threads. A lane that keeps its calls takes it only to look at its link once.
-    std::shared_mutex mutex;
+    // several threads. A lane that keeps its calls does not take it (see beginFrames). On a
+    // cache line apart from what every call of every lane reads.
+    alignas(64) std::shared_mutex mutex;
     double now = 0;
     std::mt19937_64 rng;
     LoopbackFaults faults;
@@ -384,12 +386,12 @@ struct LoopbackNetwork::Hub {
     // lanes before it end and are applied, and from then on its calls go to the network at once.
 
     // Set on one thread between the rounds' frames; read by the lanes' threads during them.
-    std::atomic<bool> deferring{false};
+    alignas(64) std::atomic<bool> deferring{false};
     std::uint64_t round = 0;
     std::unique_ptr<Lane[]> lanes;
     std::size_t laneCount = 0, laneRoom = 0;
     std::size_t applied = 0;  // lanes before this one are applied (the last of them may be live)
-    std::condition_variable_any laneDone;
+    alignas(64) std::condition_variable_any laneDone;
     std::atomic<int> waiting{0};  // lanes waiting for their turn
     std::uint64_t mismatches = 0;
 
@@ -451,14 +453,30 @@ struct LoopbackNetwork::Hub {
         return lane && !lane->live ? lane : nullptr;
     }
 
-    void ensureView(LinkState& s) {
-        if (s.viewRound == round) return;
+    // A link's view of its client side as it stands now, for the polls of this round. Made for
+    // every link that has a connection when the frames begin, on the stepping thread: during the
+    // frames a lane that is in turn may pump the wire and so change any connection, and a view
+    // made then would need the lock that every lane's thread would take in every frame.
+    void makeView(LinkState& s) {
         s.viewRound = round;
         s.viewExists = s.conn != nullptr;
         // Kept storage: this runs for every link in every frame, and inboxes are mostly empty.
         s.view.open = s.viewExists && s.conn->client.open;
         if (s.viewExists) s.view.inbox.assign(s.conn->client.inbox.begin(), s.conn->client.inbox.end());
         else s.view.inbox.clear();
+    }
+    void makeViews() {
+        for (auto& [id, c] : conns)
+            if (c.owner) makeView(*c.owner);
+    }
+    // A link without a view of this round had no connection when the frames began, or was made
+    // in them (its polls then take the lane's turn and go to the network at once).
+    static void ensureView(LinkState& s, std::uint64_t round) {
+        if (s.viewRound == round) return;
+        s.viewRound = round;
+        s.viewExists = false;
+        s.view.open = false;
+        s.view.inbox.clear();
     }
 };
 
@@ -529,10 +547,7 @@ public:
                 hub->takeTurn(lock, index);
                 return hub->pollNow(*s_, s_->closing, s_->reported);
             }
-            if (s_->viewRound != hub->round) {
-                ReadLock lock(hub->mutex);
-                hub->ensureView(*s_);
-            }
+            LoopbackNetwork::Hub::ensureView(*s_, hub->round);
             lane->ops.push_back({Op::Kind::Poll, s_, {}, {}, s_->closing, s_->reported, {}});
             bool scan = false;
             Op& op = lane->ops.back();
@@ -551,10 +566,7 @@ public:
         s_->closing = true;
         if (Lane* lane = hub->keepingLane()) {
             if (s_->connectedInRound != hub->round) {
-                if (s_->viewRound != hub->round) {
-                    ReadLock lock(hub->mutex);
-                    hub->ensureView(*s_);
-                }
+                LoopbackNetwork::Hub::ensureView(*s_, hub->round);
                 s_->view.open = false;
                 s_->view.inbox.clear();
             }
@@ -721,6 +733,7 @@ void LoopbackNetwork::beginFrames(std::size_t lanes) {
     }
     hub_->laneCount = lanes;
     hub_->applied = 0;
+    hub_->makeViews();
     hub_->deferring.store(true, std::memory_order_release);
 }
 
