@@ -155,12 +155,14 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::atomic<std::uint32_t> round_{0};
-    std::atomic<std::uint64_t> parts_{0};
-    std::atomic<std::size_t> finished_{0};
+    // What idle workers spin on, apart from the counts that every frame taken and finished
+    // writes: each write would take the line from every spinning worker.
+    alignas(64) std::atomic<std::uint32_t> round_{0};
     std::atomic<unsigned> helpers_{0};
     std::atomic<int> sleeping_{0};
-    std::atomic<bool> stop_{false};
+    alignas(64) std::atomic<std::uint64_t> parts_{0};
+    alignas(64) std::atomic<std::size_t> finished_{0};
+    alignas(64) std::atomic<bool> stop_{false};
     bool callerWaits_ = false;  // under mutex_
     const std::function<void(std::size_t)>* job_ = nullptr;
     std::vector<std::exception_ptr> errors_;
