@@ -70,6 +70,21 @@ struct LinkState {
     ClientSide view;
 };
 
+// What a poll answered, to compare with the answer the same call gives in its App's turn. The
+// bytes by their buffer only: a packet the server sent to many is one buffer in every inbox,
+// and a copy of the event on every frame thread would fight over its one count of owners.
+struct Answer {
+    bool given = false;
+    LinkEvent::Kind kind = LinkEvent::Kind::Data;
+    CloseReason reason = CloseReason::None;
+    const void* bytes = nullptr;
+
+    static Answer of(const std::optional<LinkEvent>& e) {
+        return e ? Answer{true, e->kind, e->reason, e->data.get()} : Answer{};
+    }
+    bool operator==(const Answer&) const = default;
+};
+
 // One call of a client link, as it is applied later in its App's turn.
 struct Op {
     enum class Kind : std::uint8_t { Connect, Send, Close, Drop, Poll } kind = Kind::Send;
@@ -77,7 +92,7 @@ struct Op {
     std::string label;                                // Connect
     std::shared_ptr<std::vector<std::uint8_t>> data;  // Send
     bool closing = false, reported = false;           // Drop, Poll: the link's flags as it ran
-    std::optional<LinkEvent> answered;                // Poll: what the App was given
+    Answer answered;                                  // Poll: what the App was given
 };
 
 // A cache line of its own: the lanes' threads write their lanes all through the frames.
@@ -109,10 +124,6 @@ std::optional<LinkEvent> take(ClientSide* c, bool closing, bool& reported, bool&
     return ev;
 }
 
-bool sameAnswer(const std::optional<LinkEvent>& a, const std::optional<LinkEvent>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || (a->kind == b->kind && a->reason == b->reason && a->data == b->data);
-}
 
 struct Transit {
     double at = 0;
@@ -409,7 +420,7 @@ struct LoopbackNetwork::Hub {
                 bool reported = op.reported;
                 // The answer was given already; the same call now must find the same one, or the
                 // reasoning above broke and the run left the order of one App after another.
-                if (!sameAnswer(pollNow(s, op.closing, reported), op.answered)) ++mismatches;
+                if (Answer::of(pollNow(s, op.closing, reported)) != op.answered) ++mismatches;
                 break;
             }
         }
@@ -551,8 +562,9 @@ public:
             lane->ops.push_back({Op::Kind::Poll, s_, {}, {}, s_->closing, s_->reported, {}});
             bool scan = false;
             Op& op = lane->ops.back();
-            op.answered = take(s_->viewExists ? &s_->view : nullptr, s_->closing, s_->reported, scan);
-            return op.answered;
+            auto answer = take(s_->viewExists ? &s_->view : nullptr, s_->closing, s_->reported, scan);
+            op.answered = Answer::of(answer);
+            return answer;
         }
         Lock lock(hub->mutex);
         return hub->pollNow(*s_, s_->closing, s_->reported);

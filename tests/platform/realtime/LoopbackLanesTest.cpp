@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -130,6 +131,41 @@ TEST(LoopbackLanes, FramesSideBySideMakeTheWireOfFramesInTurn) {
         EXPECT_EQ(sideBySide, inTurn) << c.name;
         EXPECT_GT(inTurn.size(), 200u) << c.name;
         EXPECT_EQ(inTurn.back().substr(inTurn.back().size() - 12), "mismatches 0") << c.name;
+    }
+}
+
+// A frame that moves the whole network on (which no App's frame does) breaks the order: what it
+// delivers reaches a later lane in turn, not in that lane's view. The answers given are checked
+// against the answers in turn, and each one that differs is counted.
+TEST(LoopbackLanes, APollAnsweredOutOfItsTurnIsCounted) {
+    World w({.latency = 0.05});
+    for (const bool late : {false, true}) {
+        auto& l1 = *w.links[1].front();
+        l1.send(num(late ? 2 : 1));
+        for (int k = 0; k < 10; ++k) w.serve(nullptr);
+        while (l1.poll()) {
+        }
+        w.net.server().send(2, num(7));  // lane 1's link, the second made
+        w.net.beginFrames(2);
+        std::optional<LinkEvent> heard;
+        std::thread first([&] {
+            w.net.enterLane(0);
+            if (late) w.net.advance(0.1);
+            w.net.leaveLane(0);
+        });
+        first.join();
+        std::thread second([&] {
+            w.net.enterLane(1);
+            heard = l1.poll();
+            w.net.leaveLane(1);
+        });
+        second.join();
+        w.net.endFrames();
+        EXPECT_FALSE(heard) << late;
+        EXPECT_EQ(w.net.orderMismatches(), late ? 1u : 0u) << late;
+        for (int k = 0; k < 10; ++k) w.serve(nullptr);
+        while (l1.poll()) {
+        }
     }
 }
 
