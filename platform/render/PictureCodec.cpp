@@ -111,22 +111,31 @@ inline std::uint8_t paeth(int a, int b, int c) {
 }
 
 // One RGBA row into out (its filter byte, then the filtered bytes); prev is the row above (zeros
-// above the top row).
+// above the top row). A filter stops being weighed once it weighs more than the best so far.
 void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* out) {
     constexpr std::size_t bpp = 4;
-    std::size_t sum[5] = {};
-    auto weigh = [&](int x, int a, int b, int c) {
-        sum[0] += weight(static_cast<std::uint8_t>(x));
-        sum[1] += weight(static_cast<std::uint8_t>(x - a));
-        sum[2] += weight(static_cast<std::uint8_t>(x - b));
-        sum[3] += weight(static_cast<std::uint8_t>(x - (a + b) / 2));
-        sum[4] += weight(static_cast<std::uint8_t>(x - paeth(a, b, c)));
-    };
-    for (std::size_t i = 0; i < bpp && i < n; ++i) weigh(row[i], 0, prev[i], 0);
-    for (std::size_t i = bpp; i < n; ++i) weigh(row[i], row[i - bpp], prev[i], prev[i - bpp]);
+    // Each filter as the prediction from the left, upper and upper-left bytes.
+    auto sub = [](int a, int, int) { return a; };
+    auto up = [](int, int b, int) { return b; };
+    auto average = [](int a, int b, int) { return (a + b) / 2; };
+    auto paethOf = [](int a, int b, int c) { return static_cast<int>(paeth(a, b, c)); };
+    std::size_t mins = 0;
+    for (std::size_t i = 0; i < n; ++i) mins += weight(row[i]);
     std::size_t best = 0;
-    for (std::size_t f = 1; f < 5; ++f)
-        if (sum[f] < sum[best]) best = f;
+    auto weigh = [&](std::size_t filter, auto predict) {
+        std::size_t sum = 0;
+        for (std::size_t i = 0; i < bpp && i < n; ++i) sum += weight(static_cast<std::uint8_t>(row[i] - predict(0, prev[i], 0)));
+        for (std::size_t i = bpp; i < n && sum <= mins; ++i)
+            sum += weight(static_cast<std::uint8_t>(row[i] - predict(row[i - bpp], prev[i], prev[i - bpp])));
+        if (sum < mins) {
+            mins = sum;
+            best = filter;
+        }
+    };
+    weigh(1, sub);
+    weigh(2, up);
+    weigh(3, average);
+    weigh(4, paethOf);
     out[0] = static_cast<std::uint8_t>(best);
     std::uint8_t* o = out + 1;
     auto put = [&](auto predict) {
@@ -135,10 +144,10 @@ void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
     };
     switch (best) {
         case 0: std::memcpy(o, row, n); break;
-        case 1: put([](int a, int, int) { return a; }); break;
-        case 2: put([](int, int b, int) { return b; }); break;
-        case 3: put([](int a, int b, int) { return (a + b) / 2; }); break;
-        default: put([](int a, int b, int c) { return static_cast<int>(paeth(a, b, c)); }); break;
+        case 1: put(sub); break;
+        case 2: put(up); break;
+        case 3: put(average); break;
+        default: put(paethOf); break;
     }
 }
 
