@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "platform/render/PaintWorkers.h"
@@ -52,6 +53,32 @@ PixelRect pixelBounds(const Affine& m, Rect r) {
     return {lo(x0), lo(y0), hi(x1), hi(y1)};
 }
 
+// Pictures on their way to a file in the background are copies into buffers that earlier ones
+// used: a fresh buffer the size of a screen takes a page fault on every page as it is filled.
+class SparePictures {
+public:
+    static SparePictures& process() {
+        static SparePictures spares;
+        return spares;
+    }
+    Texture take() {
+        std::lock_guard lock(mutex_);
+        if (kept_.empty()) return {};
+        Texture t = std::move(kept_.back());
+        kept_.pop_back();
+        return t;
+    }
+    void give(Texture t) {
+        std::lock_guard lock(mutex_);
+        if (kept_.size() < kKept) kept_.push_back(std::move(t));
+    }
+
+private:
+    static constexpr std::size_t kKept = 2;
+    std::mutex mutex_;
+    std::vector<Texture> kept_;
+};
+
 }  // namespace
 
 Renderer::Renderer(App& app) : app_(app) {}
@@ -97,11 +124,16 @@ bool Renderer::saveScreenshot(const std::string& path) {
 
 std::future<bool> Renderer::saveScreenshotInBackground(const std::string& path) {
     auto log = app_.logger();
-    return std::async(std::launch::async, [picture = drawFrame(), path, log] {
+    const Texture& frame = drawFrame();
+    Texture picture = SparePictures::process().take();
+    if (picture.width() != frame.width() || picture.height() != frame.height()) picture.resize(frame.width(), frame.height());
+    std::copy(frame.pixels().begin(), frame.pixels().end(), picture.pixels().begin());
+    return std::async(std::launch::async, [picture = std::move(picture), path, log]() mutable {
         std::string error;
-        if (PictureCodec::savePng(picture, path, &error)) return true;
-        log->error("screenshot {}: {}", path, error);
-        return false;
+        const bool ok = PictureCodec::savePng(picture, path, &error);
+        if (!ok) log->error("screenshot {}: {}", path, error);
+        SparePictures::process().give(std::move(picture));
+        return ok;
     });
 }
 

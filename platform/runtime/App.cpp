@@ -531,12 +531,13 @@ Component* App::instance(std::type_index type) const {
     if (hit.name == name) {
         c = hit.instance;
     } else {
+        // A type with no instance is remembered as none too: some are asked for every frame
+        // by Apps that never have one.
         auto it = instances_.find(type);
-        if (it == instances_.end()) return nullptr;
-        c = it->second;
+        c = it == instances_.end() ? nullptr : it->second;
         hit = {name, c};
     }
-    if (c->destroyed_ || c->object_->destroyed_) return nullptr;
+    if (!c || c->destroyed_ || c->object_->destroyed_) return nullptr;
     return c;
 }
 

@@ -38,6 +38,9 @@ struct TtfFont::Library {
 struct TtfFont::Face {
     TtfFaceFiles files;
     FileBytes data[4];  // by FontStyle; null: use the regular data with a synthetic style
+    // By FontStyle: whether the bytes drawn in that style have a kerning table. Without one the
+    // font library kerns every pair by 0, but only after loading both glyphs through the hinter.
+    bool kerns[4] = {};
     std::map<std::pair<int, int>, TTF_Font*> open;  // (style, size)
     ~Face() {
         std::lock_guard lock(libraryLock());
@@ -131,6 +134,20 @@ private:
     std::unordered_map<std::string, Entry> files_;
 };
 
+// Whether an sfnt file lists a 'kern' table (a collection, or bytes that are no sfnt, count as
+// having one: then the library is asked).
+bool hasKerningTable(const std::vector<std::uint8_t>& b) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(b[at] << 8 | b[at + 1]); };
+    if (b.size() < 12 || (b[0] == 't' && b[1] == 't' && b[2] == 'c' && b[3] == 'f')) return true;
+    const std::size_t tables = u16(4);
+    if (b.size() < 12 + tables * 16) return true;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::uint8_t* tag = &b[12 + i * 16];
+        if (tag[0] == 'k' && tag[1] == 'e' && tag[2] == 'r' && tag[3] == 'n') return true;
+    }
+    return false;
+}
+
 std::uint64_t key(char32_t c, FontStyle style, int size) {
     return (static_cast<std::uint64_t>(c) << 32) | (static_cast<std::uint64_t>(style) << 24) |
            static_cast<std::uint64_t>(size & 0xFFFFFF);
@@ -163,6 +180,10 @@ std::shared_ptr<TtfFont> TtfFont::open(std::string name, const std::vector<TtfFa
         face->data[1] = cache.read(files.bold);
         face->data[2] = cache.read(files.italic);
         face->data[3] = cache.read(files.boldItalic);
+        for (int st = 0; st < 4; ++st) {
+            face->kerns[st] = hasKerningTable(face->data[st] ? *face->data[st] : *face->data[0]);
+            font->kerns_ = font->kerns_ || face->kerns[st];
+        }
         font->faces_.push_back(std::move(face));
     }
     if (font->faces_.empty()) return nullptr;
@@ -249,6 +270,7 @@ float TtfFont::advance(char32_t c, int size, FontStyle style) const {
 float TtfFont::kerning(char32_t a, char32_t b, int size, FontStyle style) const {
     std::size_t fa = faceFor(a);
     if (fa != faceFor(b)) return 0;
+    if (!faces_[fa]->kerns[static_cast<int>(style)]) return 0;
     const Shared::PairKey k{a, b, key(0, style, size)};
     {
         std::lock_guard lock(shared_->mutex);

@@ -39,7 +39,8 @@ public:
     float lineHeight(int size) const override;
     bool hasGlyph(char32_t c) const override;
     const GlyphBitmap* glyph(char32_t c, int size, FontStyle style) const override;
-    bool hasKerning() const override { return true; }
+    // False when no face's file has a kerning table: then no pair kerns.
+    bool hasKerning() const override { return kerns_; }
 
     std::size_t faceCount() const { return faces_.size(); }
 
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<Library> library_;
     std::vector<std::unique_ptr<Face>> faces_;
     std::shared_ptr<Shared> shared_;
+    bool kerns_ = false;
     mutable std::unordered_map<std::uint64_t, float> advances_;
     mutable std::unordered_map<std::uint64_t, const GlyphBitmap*> glyphs_;  // in shared_
     mutable std::unordered_map<char32_t, std::size_t> faceOf_;

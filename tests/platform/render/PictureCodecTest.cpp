@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "platform/render/PictureCodec.h"
 #include "tests/support/TestSupport.h"
@@ -36,6 +38,64 @@ TEST(PictureCodec, PngRoundTripKeepsEveryPixel) {
     TexturePtr copy = PictureCodec::readableCopy(*back);
     EXPECT_TRUE(copy->readable());
     EXPECT_EQ(copy->pixels(), t.pixels());
+}
+
+// What the picture library's own PNG writer makes of the same pixels.
+std::vector<std::uint8_t> libraryPng(const Texture& t) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(t.data()), t.width(), t.height(), 32,
+                                                        t.width() * 4, SDL_PIXELFORMAT_RGBA32);
+    std::vector<std::uint8_t> out;
+    if (!s) return out;
+    const auto path = test::binaryDir() / "library-writer.png";
+    if (IMG_SavePNG(s, path.string().c_str()) == 0) {
+        std::ifstream in(path, std::ios::binary);
+        out.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    SDL_FreeSurface(s);
+    return out;
+}
+
+// Screen-sized pictures are written by the codec's own writer, byte for byte the file the
+// picture library writes: flat areas, smooth ramps (each filter wins somewhere), noise, widths
+// that are not multiples of anything, and sizes on both sides of where the library is used.
+TEST(PictureCodec, PngBytesAreTheLibraryWritersForEveryKindOfPicture) {
+    struct Case {
+        const char* what;
+        int width, height;
+        std::function<Color(int x, int y)> at;
+    };
+    std::uint32_t seed = 7;
+    auto noise = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    const std::vector<Case> cases = {
+        {"flat, one colour", 200, 120, [](int, int) { return Color::rgba8(30, 60, 90); }},
+        {"ramps across and down", 301, 97,
+         [](int x, int y) { return Color::rgba8(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(x + y), 255); }},
+        {"panels with soft edges and see-through corners", 257, 133,
+         [](int x, int y) {
+             const bool inside = (x / 40 + y / 30) % 2 == 0;
+             return Color::rgba8(inside ? 240 : 20, static_cast<std::uint8_t>((x * 7) % 256), inside ? 40 : 200,
+                                 static_cast<std::uint8_t>(x % 40 < 3 ? 128 : 255));
+         }},
+        {"noise", 160, 90, [&](int, int) { return Color::rgba8(noise(), noise(), noise(), noise()); }},
+        {"narrow and tall", 5, 1200, [](int x, int y) { return Color::rgba8(static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x * 50), 7, 255); }},
+        {"just over the library's size", 17, 240, [](int x, int y) { return Color::rgba8(static_cast<std::uint8_t>(x * y), 3, 200, 255); }},
+        {"small: the library's own", 16, 16, [](int x, int y) { return Color::rgba8(static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 0, 255); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture t(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) t.setPixel(x, y, c.at(x, y));
+        const auto ours = PictureCodec::encodePng(t);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_TRUE(ours == libraryPng(t)) << ours.size() << " bytes";
+        TexturePtr back = PictureCodec::decode(ours);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pixels(), t.pixels());
+    }
 }
 
 TEST(PictureCodec, JpegAndTgaDecode) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "platform/render/PictureCodec.h"
@@ -163,6 +164,49 @@ TEST(Screenshot, InTheBackgroundWritesThePictureOfTheMomentItWasAskedFor) {
     };
     EXPECT_EQ(read(dir / "now.png"), read(dir / "background.png"));
     EXPECT_FALSE(r.saveScreenshotInBackground((dir / "no-such-folder" / "x.png").string()).get());
+}
+
+// Pictures in the background reuse the buffers of those written before: several in flight at
+// once, of other sizes and contents than the ones before them, each is still its own moment.
+TEST(Screenshot, PicturesInTheBackgroundOneAfterAnotherEachKeepTheirOwnMoment) {
+    App app(AppOptions{.name = "shots", .consoleLogLevel = "off"});
+    Canvas& canvas = createCanvas(app, "Canvas", {64, 48});
+    auto& img = createElement(app, "I", canvas.object(), {}, {30, 20}).object().add<Image>();
+    auto dir = test::binaryDir() / "screenshots-reused";
+    std::filesystem::create_directories(dir);
+    auto& r = app.service<Renderer>();
+    struct Moment {
+        int width, height;
+        Color color;
+    };
+    const std::vector<Moment> moments = {
+        {64, 48, Color::rgba8(200, 40, 40)}, {64, 48, Color::rgba8(40, 200, 40)}, {32, 24, Color::rgba8(40, 40, 200)},
+        {64, 48, Color::rgba8(200, 200, 40)}, {64, 48, Color::rgba8(40, 200, 200)},
+    };
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round finds buffers to reuse
+        std::vector<std::future<bool>> pending;
+        for (std::size_t i = 0; i < moments.size(); ++i) {
+            app.screen().width = moments[i].width;
+            app.screen().height = moments[i].height;
+            img.setColor(moments[i].color);
+            const std::string name = std::to_string(round) + "-" + std::to_string(i);
+            ASSERT_TRUE(r.saveScreenshot((dir / (name + "-now.png")).string()));
+            pending.push_back(r.saveScreenshotInBackground((dir / (name + "-later.png")).string()));
+            if (i % 2 == 1) {  // one written meanwhile gives its buffer back
+                ASSERT_TRUE(pending.front().get());
+                pending.erase(pending.begin());
+            }
+        }
+        for (auto& p : pending) ASSERT_TRUE(p.get());
+        for (std::size_t i = 0; i < moments.size(); ++i) {
+            const std::string name = std::to_string(round) + "-" + std::to_string(i);
+            EXPECT_EQ(read(dir / (name + "-now.png")), read(dir / (name + "-later.png"))) << name;
+        }
+    }
 }
 
 }  // namespace

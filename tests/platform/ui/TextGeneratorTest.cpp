@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RichLabel.h"
 #include "platform/ui/TextGenerator.h"
+#include "platform/ui/TtfFont.h"
 #include "platform/ui/UiObjects.h"
 #include "tests/support/TestSupport.h"
 
@@ -337,6 +338,38 @@ TEST(NotoFonts, FontsOnTheSameFilesShareAndAChangedFileIsReadAgain) {
     EXPECT_EQ(c->advance(U'i', 20, FontStyle::Normal), c->advance(U'W', 20, FontStyle::Normal)) << "the new file's";
     EXPECT_EQ(a->advance(U'W', 20, FontStyle::Normal), wWide) << "an open font keeps its bytes";
     EXPECT_EQ(b->advance(U'W', 20, FontStyle::Normal), wWide);
+}
+
+// Only a face whose file has a kerning table kerns: a font with none says so and layout asks it
+// nothing; a face with one kerns in every style, its own files' or one made from the regular.
+TEST(TtfFonts, KerningComesFromTheFacesWithAKerningTable) {
+    const std::string noto = FontLibrary::systemFontFolder() + "/NotoSans-Regular.ttf";
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string dejavuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    ASSERT_TRUE(std::filesystem::exists(dejavu)) << "fonts-dejavu-core is installed in the build image";
+    struct Case {
+        const char* what;
+        std::vector<TtfFaceFiles> chain;
+        FontStyle style;
+        bool fontKerns;
+        bool pairKerns;  // A then V
+    } cases[] = {
+        {"no kerning table", {{noto}}, FontStyle::Normal, false, false},
+        {"a kerning table", {{dejavu}}, FontStyle::Normal, true, true},
+        {"the bold file's table", {{dejavu, dejavuBold}}, FontStyle::Bold, true, true},
+        {"a style made from the regular file", {{dejavu}}, FontStyle::Italic, true, true},
+        {"the pair's face has none, a later one has", {{noto}, {dejavu}}, FontStyle::Normal, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = TtfFont::open("probe", c.chain);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->hasKerning(), c.fontKerns);
+        const float kern = f->kerning(U'A', U'V', 40, c.style);
+        if (c.pairKerns) EXPECT_LT(kern, 0);
+        else EXPECT_EQ(kern, 0);
+        EXPECT_EQ(f->metrics(40, c.style).kerning(U'A', U'V'), kern);
+    }
 }
 
 TEST(NotoFonts, MissingFontFolderFallsBackAndLogs) {
