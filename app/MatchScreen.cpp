@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "content/QuizLoader.h"
 #include "match/GameMngr.h"
@@ -60,7 +61,7 @@ void MatchScreen::Refresh() {
     refreshHead(treeMoved);
     refreshTicket(treeMoved);
     refreshBoards(treeMoved);
-    refreshQuestion();
+    refreshQuestion(treeMoved);
     refreshEnd(treeMoved);
 }
 
@@ -152,25 +153,40 @@ void MatchScreen::refreshBoards(bool treeMoved) {
     setText(bingoPopupText, ui->bottomPopupBingoText);
 }
 
-void MatchScreen::refreshQuestion() {
+void MatchScreen::refreshQuestion(bool treeMoved) {
     if (!quiz->IsQuestionShown()) return;
+    static const std::string kNone;
     const Question* q = quiz->CurrentQuestion();
     const auto index = static_cast<std::size_t>(quiz->catIDForCatHolderRef);
     const auto& categories = quiz->catListHolderRef.categoryList;
     const bool known = quiz->catIDForCatHolderRef >= 0 && index < categories.size();
-    setText(categoryNameText, known ? categories[index].headerName.value_or("")
-                                    : q ? q->categoryName.value_or("") : "");
-    show(bonusQuestionText, ui->bonusQuestionTextShown);
+    const std::optional<std::string>* name = known ? &categories[index].headerName : q ? &q->categoryName : nullptr;
+    const std::string& category = name && *name ? **name : kNone;
+    std::string_view result;
+    if (quiz->AnswerGiven())
+        result = !quiz->answerBtnObjTemp ? "Time is up" : quiz->ansResultStatus ? "Right!" : "Wrong answer";
+
+    // The timer's fill moves in every frame of the question; the texts seldom.
     if (questionTimerFill) {
         const QuestionTimer* timer = quiz->timerRef;
         const float total = timer ? timer->totalQuestionTime : 0;
         const float left = total > 0 ? std::clamp(timer->questionTimeLeft / total, 0.0f, 1.0f) : 0.0f;
         if (questionTimerFill->fillAmount() != left) questionTimerFill->setFillAmount(left);
     }
-    std::string result;
-    if (quiz->AnswerGiven())
-        result = !quiz->answerBtnObjTemp ? "Time is up" : quiz->ansResultStatus ? "Right!" : "Wrong answer";
-    setText(resultText, result);
+    bool changed = treeMoved;
+    if (question_.category != category) {
+        question_.category = category;
+        changed = true;
+    }
+    changed |= differs(question_.bonus, ui->bonusQuestionTextShown);
+    if (question_.result != result) {
+        question_.result = result;
+        changed = true;
+    }
+    if (!changed) return;
+    setText(categoryNameText, category);
+    show(bonusQuestionText, ui->bonusQuestionTextShown);
+    setText(resultText, question_.result);
 }
 
 void MatchScreen::refreshEnd(bool treeMoved) {

@@ -100,7 +100,7 @@ private:
     void refreshHead(bool treeMoved);
     void refreshTicket(bool treeMoved);
     void refreshBoards(bool treeMoved);
-    void refreshQuestion();
+    void refreshQuestion(bool treeMoved);
     void refreshEnd(bool treeMoved);
 
     std::vector<std::optional<Color>> cellBackShown_;  // per backing panel: the colour given it
@@ -131,6 +131,10 @@ private:
         std::vector<PlayerPosData> rows;
         bool popup = false;
     } boards_;
+    struct QuestionShown {
+        std::string category, result;
+        bool bonus = false;
+    } question_;
     struct EndShown {
         bool star = false, bingo = false, board = false, isBingo = false;
         std::string userName, own, popupText, rounds;

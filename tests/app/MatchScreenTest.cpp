@@ -200,6 +200,48 @@ TEST_F(Screen, EachShownValueReachesItsWidgetInTheNextFrame) {
     }
 }
 
+// While a question shows, its category, the bonus line and the answer's result follow the quiz
+// stage's values from the next frame on, and a value moving back shows again.
+TEST_F(Screen, TheQuestionsTextsFollowTheQuizStageInTheNextFrame) {
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.quiz->IsQuestionShown(); }));
+    auto& quiz = *s.quiz;
+    auto& screen = *s.screen;
+    quiz.catListHolderRef.categoryList.resize(2);
+    const Question* q = quiz.CurrentQuestion();
+    ASSERT_NE(q, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"the category's name",
+         [&] {
+             quiz.catIDForCatHolderRef = 1;
+             quiz.catListHolderRef.categoryList[1].headerName = "Zoology";
+         },
+         [&] { return screen.categoryNameText->text() == "Zoology"; }},
+        {"a renamed category", [&] { quiz.catListHolderRef.categoryList[1].headerName = "Botany"; },
+         [&] { return screen.categoryNameText->text() == "Botany"; }},
+        {"a category outside the list", [&] { quiz.catIDForCatHolderRef = 5; },
+         [&] { return screen.categoryNameText->text() == q->categoryName.value_or(""); }},
+        {"the bonus line", [&] { s.ui->bonusQuestionTextShown = !s.ui->bonusQuestionTextShown; },
+         [&] { return screen.bonusQuestionText->activeSelf() == s.ui->bonusQuestionTextShown; }},
+        {"the bonus line again", [&] { s.ui->bonusQuestionTextShown = !s.ui->bonusQuestionTextShown; },
+         [&] { return screen.bonusQuestionText->activeSelf() == s.ui->bonusQuestionTextShown; }},
+        {"a time-out", [&] { quiz.answerBtnPressed = true; },
+         [&] { return screen.resultText->text() == "Time is up"; }},
+        {"no answer yet", [&] { quiz.answerBtnPressed = false; }, [&] { return screen.resultText->text().empty(); }},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) screen.Refresh();
+        c.change();
+        screen.Refresh();
+        EXPECT_TRUE(c.shown()) << c.what;
+    }
+}
+
 // A cell taken away is a blank cell from the next frame on, though no value changed.
 TEST_F(Screen, ACellTakenAwayGreysItsBack) {
     auto& screen = *s.screen;
