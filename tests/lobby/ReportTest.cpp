@@ -192,11 +192,13 @@ TEST(ProgressRecords, EveryReadOfATextGivesAFreshRecordWithListsOfItsOwn) {
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(first.value, *sent);
     EXPECT_EQ(second.value, *sent);
-    // One App's merged entry gains rows (the next records share its lists): no other read sees it.
-    first.value.statsQuestAnsList->push_back(row(3, "Space", true));
-    first.value.savingCatgryData->clear();
-    EXPECT_EQ(second.value, *sent);
-    EXPECT_EQ(ServerManager::ReadProgress(text, nullptr).value, *sent);
+    // An App's merged entry gains rows (the next records share its lists): no other read sees it.
+    for (auto* read : {&first, &second}) {
+        read->value.statsQuestAnsList->push_back(row(3, "Space", true));
+        read->value.savingCatgryData->clear();
+        EXPECT_EQ(ServerManager::ReadProgress(text, nullptr).value, *sent);
+    }
+    EXPECT_NE(first.value.statsQuestAnsList, second.value.statsQuestAnsList);
 
     // New figures are a new text.
     sent->totalScore = 55;
