@@ -103,6 +103,15 @@ private:
     void refreshQuestion(bool treeMoved);
     void refreshEnd(bool treeMoved);
 
+    // The managers as the references gave them at the structure version liveAt_.
+    GameMngr* game_ = nullptr;
+    GameUIMngr* ui_ = nullptr;
+    QuizMngr* quiz_ = nullptr;
+    Globals* globals_ = nullptr;
+    bool headRolling_ = false;  // the head's animator is enabled
+    std::uint64_t liveAt_ = 0;
+    bool liveOnce_ = false;
+
     std::vector<std::optional<Color>> cellBackShown_;  // per backing panel: the colour given it
     bool timerWasShown_ = false;
     double timerShownAt_ = 0;

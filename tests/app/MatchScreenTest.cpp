@@ -11,6 +11,7 @@
 #include "content/UpdateAPIManager.h"
 #include "match/CheckUpdateVideo.h"
 #include "match/QuestionRecvFormat.h"
+#include "platform/anim/Animator.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Renderer.h"
 #include "platform/runtime/SceneObject.h"
@@ -65,6 +66,17 @@ TEST_F(Screen, WidgetsDestroyedUnderTheScreenArePassedOver) {
     ASSERT_TRUE(runUntil([&] { return s.ui->generatedNumberShown && s.ui->isBotBlock1stTimeShown; }));
     EXPECT_EQ(s.screen->roundsText->text(), s.ui->numbersGenerationsText);
     EXPECT_FALSE(s.screen->roundsText->text().empty());
+}
+
+// A manager taken away stops the screen: it writes nothing more and reads nothing of the gone one.
+TEST_F(Screen, AManagerTakenAwayLeavesTheScreenAsItWas) {
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.ui->generatedNumberShown; }));
+    const std::string rounds = s.screen->roundsText->text();
+    app.destroy(*s.ui);
+    for (int i = 0; i < 5; ++i) app.step(0.02);
+    s.screen->Refresh();
+    EXPECT_EQ(s.screen->roundsText->text(), rounds);
 }
 
 TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
@@ -156,6 +168,10 @@ TEST_F(Screen, EachShownValueReachesItsWidgetInTheNextFrame) {
              ui.generatedNumber = "42";
              ui.generatedNumberShown = true;
          },
+         [&] { return screen.generatedNumberText->text() == "42"; }},
+        {"the head rolling", [&] { ui.robotHeadRotAnimator->setEnabled(true); },
+         [&] { return screen.generatedNumberText->text() == "?"; }},
+        {"the head at rest", [&] { ui.robotHeadRotAnimator->setEnabled(false); },
          [&] { return screen.generatedNumberText->text() == "42"; }},
         {"a blinking column", [&] { ui.blinkedColumns = {2}; },
          [&] { return screen.columnLines[2]->activeSelf() && !screen.columnLines[1]->activeSelf(); }},
