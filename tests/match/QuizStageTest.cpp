@@ -21,16 +21,16 @@
 #include "platform/runtime/SceneObject.h"
 #include "platform/storage/Files.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontLibrary.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/TextGenerator.h"
 #include "platform/ui/Texture.h"
-#include "platform/ui/FontLibrary.h"
 #include "platform/ui/UiObjects.h"
-#include "tests/support/TestSupport.h"
 #include "tests/match/MatchTestScene.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
