@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <iomanip>
@@ -162,7 +163,12 @@ public:
     }
     // The sign-up form once it is filled in, and the room's player list once everyone is in.
     void lookAtLobby(std::size_t players) {
-        auto lobby = FindLobbyScene(*local_.app);
+        // The parts come and go with the tree's structure: found again only when it moved.
+        if (lobbyFoundAt_ != local_.app->structureVersion()) {
+            lobbyFoundAt_ = local_.app->structureVersion();
+            lobbyParts_ = FindLobbyScene(*local_.app);
+        }
+        const auto& lobby = lobbyParts_;
         if (!signUp_ && lobby.registrationCanvas && lobby.registrationCanvas->activeInHierarchy() &&
             lobby.consentToggle && lobby.consentToggle->isOn() && lobby.division && !lobby.division->text().empty())
             signUp_ = take("signup.png");
@@ -199,6 +205,8 @@ private:
     std::vector<std::pair<std::string, std::future<bool>>> pending_;
     bool rules_ = false, round_ = false, question_ = false, end_ = false, signUp_ = false, lobby_ = false;
     double fullSince_ = -1;
+    LobbySceneParts lobbyParts_;
+    std::uint64_t lobbyFoundAt_ = 0;  // the structure version the parts were found at
     double rulesSince_ = -1, windowSince_ = 0, answeredSince_ = -1;
     bool windowWasOpen_ = false;
 };

@@ -12,6 +12,10 @@
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Random.h"
 
+class GameMngr;
+class GameUIMngr;
+class QuizMngr;
+
 namespace qb {
 
 class MatchScreen;
@@ -45,8 +49,8 @@ protected:
 
 private:
     void clickAt(const SceneObject& target);
-    void watchWindow(double now);
-    void watchQuestion(double now);
+    void watchWindow(double now, const GameMngr& game, const GameUIMngr& ui);
+    void watchQuestion(double now, const GameMngr& game, QuizMngr& quiz);
 
     MatchScreen* screen_ = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "content/QuizLoader.h"
 #include "match/GameMngr.h"
@@ -52,7 +53,18 @@ template <class T> bool differs(T& kept, const T& now) {
 }  // namespace
 
 void MatchScreen::Refresh() {
-    if (!game || !ui || !quiz) return;
+    // The managers are looked up through their references again only when the tree's structure
+    // moved: a manager that goes, and the head's animator being enabled or disabled, move it.
+    if (!liveOnce_ || differs(liveAt_, app().structureVersion())) {
+        liveOnce_ = true;
+        game_ = game.get();
+        ui_ = ui.get();
+        quiz_ = quiz.get();
+        globals_ = globals.get();
+        const qb::Animator* head = ui_ ? ui_->robotHeadRotAnimator.get() : nullptr;
+        headRolling_ = head && head->enabled();
+    }
+    if (!game_ || !ui_ || !quiz_) return;
     // Every part is looked at again once the tree moved: a widget may have come or gone.
     const bool treeMoved = !shownOnce_ || differs(sceneShown_, app().sceneVersion());
     shownOnce_ = true;
@@ -60,58 +72,58 @@ void MatchScreen::Refresh() {
     refreshHead(treeMoved);
     refreshTicket(treeMoved);
     refreshBoards(treeMoved);
-    refreshQuestion();
+    refreshQuestion(treeMoved);
     refreshEnd(treeMoved);
 }
 
 void MatchScreen::refreshHeader(bool treeMoved) {
-    const MatchNetwork* net = game->Network();
-    const auto players = net ? net->PlayerCount() : game->PlayersInGameArr().size();
+    const MatchNetwork* net = game_->Network();
+    const auto players = net ? net->PlayerCount() : game_->PlayersInGameArr().size();
     bool changed = treeMoved;
-    changed |= differs(header_.userName, ui->userNameInBingoScreenText);
-    changed |= differs(header_.rounds, ui->numbersGenerationsText);
-    changed |= differs(header_.score, ui->totalUserScoreText);
+    changed |= differs(header_.userName, ui_->userNameInBingoScreenText);
+    changed |= differs(header_.rounds, ui_->numbersGenerationsText);
+    changed |= differs(header_.score, ui_->totalUserScoreText);
     changed |= differs(header_.players, players);
-    changed |= differs(header_.rules, ui->rulesShown);
+    changed |= differs(header_.rules, ui_->rulesShown);
     if (!changed) return;
-    setText(userNameText, ui->userNameInBingoScreenText);
-    setText(roundsText, ui->numbersGenerationsText);
-    setText(scoreText, ui->totalUserScoreText);
+    setText(userNameText, ui_->userNameInBingoScreenText);
+    setText(roundsText, ui_->numbersGenerationsText);
+    setText(scoreText, ui_->totalUserScoreText);
     setText(playersText, std::to_string(players) + (players == 1 ? " player" : " players"));
-    show(rulesPanel, ui->rulesShown);
+    show(rulesPanel, ui_->rulesShown);
 }
 
 void MatchScreen::refreshHead(bool treeMoved) {
-    const bool rolling = ui->robotHeadRotAnimator && ui->robotHeadRotAnimator->enabled();
+    const bool rolling = headRolling_;
 
     // The fill itself is tweened by the screen's manager; the label counts the seconds left.
-    const bool timerShown = ui->waitToFindNumberTimerShown;
+    const bool timerShown = ui_->waitToFindNumberTimerShown;
     if (timerShown && !timerWasShown_) timerShownAt_ = app().time();
     timerWasShown_ = timerShown;
     int secondsLeft = -1;
     if (timerShown) {
         float length = 6;
-        if (globals)
-            length = game->isRanGeneratedNumExistsInTicketCache ? globals->timeToFindNumberOnTicket
-                                                                : globals->timeToFakeFindNumberOnTicket;
+        if (globals_)
+            length = game_->isRanGeneratedNumExistsInTicketCache ? globals_->timeToFindNumberOnTicket
+                                                                : globals_->timeToFakeFindNumberOnTicket;
         const double elapsed = app().time() - timerShownAt_;
         secondsLeft = std::max(0, static_cast<int>(std::ceil(length - elapsed)));
     }
 
     bool changed = treeMoved;
     changed |= differs(head_.rolling, rolling);
-    changed |= differs(head_.numberShown, ui->generatedNumberShown);
-    changed |= differs(head_.number, ui->generatedNumber);
+    changed |= differs(head_.numberShown, ui_->generatedNumberShown);
+    changed |= differs(head_.number, ui_->generatedNumber);
     changed |= differs(head_.secondsLeft, secondsLeft);
     if (!changed) return;
-    setText(generatedNumberText, rolling ? "?" : ui->generatedNumberShown ? ui->generatedNumber : "");
+    setText(generatedNumberText, rolling ? "?" : ui_->generatedNumberShown ? ui_->generatedNumber : "");
     if (timerShown) setText(waitTimerText, std::to_string(secondsLeft));
 }
 
 void MatchScreen::refreshTicket(bool treeMoved) {
     bool changed = treeMoved;
     changed |= differs(ticket_.labels, NumBtn::LabelsVersion(app()));
-    changed |= differs(ticket_.blinked, ui->blinkedColumns);
+    changed |= differs(ticket_.blinked, ui_->blinkedColumns);
     changed |= differs(ticket_.filled, cellFilled);
     changed |= differs(ticket_.blank, cellBlank);
     changed |= differs(ticket_.cells, cells.size());
@@ -128,96 +140,111 @@ void MatchScreen::refreshTicket(bool treeMoved) {
         setColor(cellBacks[i], c);
     }
     for (std::size_t c = 0; c < columnLines.size(); ++c)
-        show(columnLines[c], std::find(ui->blinkedColumns.begin(), ui->blinkedColumns.end(), static_cast<int>(c)) !=
-                                 ui->blinkedColumns.end());
+        show(columnLines[c], std::find(ui_->blinkedColumns.begin(), ui_->blinkedColumns.end(), static_cast<int>(c)) !=
+                                 ui_->blinkedColumns.end());
 }
 
 void MatchScreen::refreshBoards(bool treeMoved) {
     bool changed = treeMoved;
-    changed |= differs(boards_.multiplier, ui->fastPressMultiplierText);
-    changed |= differs(boards_.rows, ui->botBlockRows);
-    changed |= differs(boards_.popup, ui->bottomPopupBingoShown);
-    changed |= differs(boards_.popupText, ui->bottomPopupBingoText);
+    changed |= differs(boards_.multiplier, ui_->fastPressMultiplierText);
+    changed |= differs(boards_.rows, ui_->botBlockRows);
+    changed |= differs(boards_.popup, ui_->bottomPopupBingoShown);
+    changed |= differs(boards_.popupText, ui_->bottomPopupBingoText);
     if (!changed) return;
-    setText(multiplierText, ui->fastPressMultiplierText);
+    setText(multiplierText, ui_->fastPressMultiplierText);
     for (std::size_t k = 0; k < topNames.size() && k < topScores.size(); ++k) {
-        const bool has = k < ui->botBlockRows.size();
+        const bool has = k < ui_->botBlockRows.size();
         show(topNames[k].get(), has);
         show(topScores[k].get(), has);
         if (!has) continue;
-        setText(topNames[k], ui->botBlockRows[k].playerName.value_or(""));
-        setText(topScores[k], wholeNumber(ui->botBlockRows[k].playerScores));
+        setText(topNames[k], ui_->botBlockRows[k].playerName.value_or(""));
+        setText(topScores[k], wholeNumber(ui_->botBlockRows[k].playerScores));
     }
-    show(bingoPopup, ui->bottomPopupBingoShown);
-    setText(bingoPopupText, ui->bottomPopupBingoText);
+    show(bingoPopup, ui_->bottomPopupBingoShown);
+    setText(bingoPopupText, ui_->bottomPopupBingoText);
 }
 
-void MatchScreen::refreshQuestion() {
-    if (!quiz->IsQuestionShown()) return;
-    const Question* q = quiz->CurrentQuestion();
-    const auto index = static_cast<std::size_t>(quiz->catIDForCatHolderRef);
-    const auto& categories = quiz->catListHolderRef.categoryList;
-    const bool known = quiz->catIDForCatHolderRef >= 0 && index < categories.size();
-    setText(categoryNameText, known ? categories[index].headerName.value_or("")
-                                    : q ? q->categoryName.value_or("") : "");
-    show(bonusQuestionText, ui->bonusQuestionTextShown);
+void MatchScreen::refreshQuestion(bool treeMoved) {
+    if (!quiz_->IsQuestionShown()) return;
+    static const std::string kNone;
+    const Question* q = quiz_->CurrentQuestion();
+    const auto index = static_cast<std::size_t>(quiz_->catIDForCatHolderRef);
+    const auto& categories = quiz_->catListHolderRef.categoryList;
+    const bool known = quiz_->catIDForCatHolderRef >= 0 && index < categories.size();
+    const std::optional<std::string>* name = known ? &categories[index].headerName : q ? &q->categoryName : nullptr;
+    const std::string& category = name && *name ? **name : kNone;
+    std::string_view result;
+    if (quiz_->AnswerGiven())
+        result = !quiz_->answerBtnObjTemp ? "Time is up" : quiz_->ansResultStatus ? "Right!" : "Wrong answer";
+
+    // The timer's fill moves in every frame of the question; the texts seldom.
     if (questionTimerFill) {
-        const QuestionTimer* timer = quiz->timerRef;
+        const QuestionTimer* timer = quiz_->timerRef;
         const float total = timer ? timer->totalQuestionTime : 0;
         const float left = total > 0 ? std::clamp(timer->questionTimeLeft / total, 0.0f, 1.0f) : 0.0f;
         if (questionTimerFill->fillAmount() != left) questionTimerFill->setFillAmount(left);
     }
-    std::string result;
-    if (quiz->AnswerGiven())
-        result = !quiz->answerBtnObjTemp ? "Time is up" : quiz->ansResultStatus ? "Right!" : "Wrong answer";
-    setText(resultText, result);
+    bool changed = treeMoved;
+    if (question_.category != category) {
+        question_.category = category;
+        changed = true;
+    }
+    changed |= differs(question_.bonus, ui_->bonusQuestionTextShown);
+    if (question_.result != result) {
+        question_.result = result;
+        changed = true;
+    }
+    if (!changed) return;
+    setText(categoryNameText, category);
+    show(bonusQuestionText, ui_->bonusQuestionTextShown);
+    setText(resultText, question_.result);
 }
 
 void MatchScreen::refreshEnd(bool treeMoved) {
-    const std::string own = quiz->userDetailsRef ? quiz->userDetailsRef->username.value_or("") : "";
+    const std::string own = quiz_->userDetailsRef ? quiz_->userDetailsRef->username.value_or("") : "";
     bool changed = treeMoved;
-    changed |= differs(end_.star, ui->starSheetShown);
-    changed |= differs(end_.bingo, ui->bingoAnimationShown);
-    changed |= differs(end_.userName, ui->userNameInBingoScreenText);
-    changed |= differs(end_.board, ui->endSessionShown);
-    if (ui->endSessionShown) {
+    changed |= differs(end_.star, ui_->starSheetShown);
+    changed |= differs(end_.bingo, ui_->bingoAnimationShown);
+    changed |= differs(end_.userName, ui_->userNameInBingoScreenText);
+    changed |= differs(end_.board, ui_->endSessionShown);
+    if (ui_->endSessionShown) {
         changed |= differs(end_.own, own);
-        changed |= differs(end_.rows, ui->endBoardRows);
-        changed |= differs(end_.isBingo, game->isBingo);
-        changed |= differs(end_.popupText, ui->bottomPopupBingoText);
-        changed |= differs(end_.rounds, ui->numbersGenerationsText);
+        changed |= differs(end_.rows, ui_->endBoardRows);
+        changed |= differs(end_.isBingo, game_->isBingo);
+        changed |= differs(end_.popupText, ui_->bottomPopupBingoText);
+        changed |= differs(end_.rounds, ui_->numbersGenerationsText);
         changed |= differs(end_.rowOwn, rowOwn);
         changed |= differs(end_.rowNormal, rowNormal);
     }
     if (!changed) return;
-    show(starSheet, ui->starSheetShown);
-    show(bingoAnimation, ui->bingoAnimationShown);
-    setText(bingoAnimationText, ui->userNameInBingoScreenText);
-    show(endBoard, ui->endSessionShown);
-    if (!ui->endSessionShown) return;
+    show(starSheet, ui_->starSheetShown);
+    show(bingoAnimation, ui_->bingoAnimationShown);
+    setText(bingoAnimationText, ui_->userNameInBingoScreenText);
+    show(endBoard, ui_->endSessionShown);
+    if (!ui_->endSessionShown) return;
 
     for (std::size_t k = 0; k < endRows.size(); ++k) {
-        const bool has = k < ui->endBoardRows.size();
+        const bool has = k < ui_->endBoardRows.size();
         show(endRows[k].get(), has);
         if (k < endNames.size()) show(endNames[k].get(), has);
         if (k < endScores.size()) show(endScores[k].get(), has);
         if (!has) continue;
-        const auto& row = ui->endBoardRows[k];
+        const auto& row = ui_->endBoardRows[k];
         setColor(endRows[k], row.playerName && *row.playerName == own ? rowOwn : rowNormal);
         if (k < endNames.size()) setText(endNames[k], row.playerName.value_or(""));
         if (k < endScores.size()) setText(endScores[k], wholeNumber(row.playerScores));
     }
     std::string summary;
     const std::string suffix = "   BINGO";
-    if (game->isBingo)
+    if (game_->isBingo)
         summary = "BINGO by " + own + "!";
-    else if (ui->bottomPopupBingoText.size() > suffix.size() &&
-             ui->bottomPopupBingoText.compare(ui->bottomPopupBingoText.size() - suffix.size(), suffix.size(), suffix) ==
+    else if (ui_->bottomPopupBingoText.size() > suffix.size() &&
+             ui_->bottomPopupBingoText.compare(ui_->bottomPopupBingoText.size() - suffix.size(), suffix.size(), suffix) ==
                  0)
         summary =
-            "BINGO by " + ui->bottomPopupBingoText.substr(0, ui->bottomPopupBingoText.size() - suffix.size()) + "!";
+            "BINGO by " + ui_->bottomPopupBingoText.substr(0, ui_->bottomPopupBingoText.size() - suffix.size()) + "!";
     else
-        summary = "Rounds played: " + ui->numbersGenerationsText;
+        summary = "Rounds played: " + ui_->numbersGenerationsText;
     setText(endSummaryText, summary);
 }
 

@@ -100,8 +100,17 @@ private:
     void refreshHead(bool treeMoved);
     void refreshTicket(bool treeMoved);
     void refreshBoards(bool treeMoved);
-    void refreshQuestion();
+    void refreshQuestion(bool treeMoved);
     void refreshEnd(bool treeMoved);
+
+    // The managers as the references gave them at the structure version liveAt_.
+    GameMngr* game_ = nullptr;
+    GameUIMngr* ui_ = nullptr;
+    QuizMngr* quiz_ = nullptr;
+    Globals* globals_ = nullptr;
+    bool headRolling_ = false;  // the head's animator is enabled
+    std::uint64_t liveAt_ = 0;
+    bool liveOnce_ = false;
 
     std::vector<std::optional<Color>> cellBackShown_;  // per backing panel: the colour given it
     bool timerWasShown_ = false;
@@ -131,6 +140,10 @@ private:
         std::vector<PlayerPosData> rows;
         bool popup = false;
     } boards_;
+    struct QuestionShown {
+        std::string category, result;
+        bool bonus = false;
+    } question_;
     struct EndShown {
         bool star = false, bingo = false, board = false, isBingo = false;
         std::string userName, own, popupText, rounds;

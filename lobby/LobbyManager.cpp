@@ -74,8 +74,9 @@ void LobbyManager::onFrame() {
     // The disconnect watchdog.
     auto& c = client();
     if (c.isConnected()) connectedOnce = true;
+    if (!connectedOnce || c.isConnected() || m_ShowedIfDisconnected) return;
     auto* cm = ClientManager::Instance();
-    if (connectedOnce && !c.isConnected() && cm && cm->m_IsGameStarted && !m_ShowedIfDisconnected) {
+    if (cm && cm->m_IsGameStarted) {
         m_ShowedIfDisconnected = true;
         app().log().error("the room service is not connected");
         show(disconnectedPopup, true);
@@ -125,8 +126,9 @@ bool LobbyManager::HasAllInputFields() {
 
 void LobbyManager::EnableSubmitButton() {
     const bool fields = HasAllInputFields();
-    auto* consent = GDRPScreenCtrl::Instance();
-    setInteractable(createRoomBtn, fields && !regBtnPressed && consent && consent->isGDRPSelected);
+    // The consent is looked for only when the rest of the form would let the player submit.
+    const GDRPScreenCtrl* consent = fields && !regBtnPressed ? GDRPScreenCtrl::Instance() : nullptr;
+    setInteractable(createRoomBtn, consent && consent->isGDRPSelected);
 }
 
 void LobbyManager::CheckForAPISubMenu() {

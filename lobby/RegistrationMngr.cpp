@@ -135,8 +135,9 @@ bool RegistrationMngr::HasAllInputFields() {
 
 void RegistrationMngr::EnableSubmitButton() {
     const bool fields = HasAllInputFields();
-    auto* consent = GDRPScreenCtrl::Instance();
-    setInteractable(scene.submitBtn.get(), fields && !regBtnPressed && consent && consent->isGDRPSelected);
+    // The consent is looked for only when the rest of the form would let the player submit.
+    const GDRPScreenCtrl* consent = fields && !regBtnPressed ? GDRPScreenCtrl::Instance() : nullptr;
+    setInteractable(scene.submitBtn.get(), consent && consent->isGDRPSelected);
 }
 
 void RegistrationMngr::TabNavBtn() {

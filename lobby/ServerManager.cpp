@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
 
 #include "content/PostDataCtrl.h"
 #include "content/ServerRequests.h"
@@ -134,8 +137,72 @@ void ServerManager::clamp(User& u, const qb::Player& sender) {
     }
 }
 
+namespace {
+
+// Each progress record is sent to every player, so every App of a simulation reads the same
+// text; the records read last are kept for the process. A record is read by every App within
+// a few frames of its sending and never again, so a short history is enough.
+class RecentRecords {
+public:
+    std::shared_ptr<const User> find(const std::string& text) {
+        std::lock_guard lock(mutex_);
+        auto it = byText_.find(text);
+        return it == byText_.end() ? nullptr : it->second;
+    }
+    void keep(const std::string& text, std::shared_ptr<const User> user) {
+        if (text.size() > kMaxBytes / 4) return;
+        std::lock_guard lock(mutex_);
+        if (!byText_.emplace(text, std::move(user)).second) return;
+        order_.push_back(text);
+        bytes_ += text.size();
+        while (order_.size() > kMaxRecords || bytes_ > kMaxBytes) {
+            bytes_ -= order_.front().size();
+            byText_.erase(order_.front());
+            order_.pop_front();
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxRecords = 512;
+    static constexpr std::size_t kMaxBytes = 8u << 20;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const User>> byText_;
+    std::deque<std::string> order_;  // oldest first
+    std::size_t bytes_ = 0;
+};
+
+RecentRecords& recentRecords() {
+    static RecentRecords records;
+    return records;
+}
+
+// A read gives lists of the record's own; a kept record's lists are never handed out.
+template <class T> SharedList<T> copyOf(const SharedList<T>& list) {
+    return list ? std::make_shared<std::vector<T>>(*list) : makeSharedList<T>();
+}
+
+}  // namespace
+
+qb::json::Result<User> ServerManager::ReadProgress(const std::string& text, spdlog::logger* log) {
+    if (auto kept = recentRecords().find(text)) {
+        qb::json::Result<User> r;
+        r.value = *kept;
+        r.value.savingCatgryData = copyOf(kept->savingCatgryData);
+        r.value.statsQuestAnsList = copyOf(kept->statsQuestAnsList);
+        return r;
+    }
+    auto r = User::Read(text, log);
+    if (r.ok()) {
+        auto kept = std::make_shared<User>(r.value);
+        kept->savingCatgryData = copyOf(r.value.savingCatgryData);
+        kept->statsQuestAnsList = copyOf(r.value.statsQuestAnsList);
+        recentRecords().keep(text, std::move(kept));
+    }
+    return r;
+}
+
 void ServerManager::ReceiveUserProgressDataFromClient(const std::string& text, const qb::Player& sender) {
-    auto record = User::Read(text, &app().log());
+    auto record = ReadProgress(text, &app().log());
     if (record.ok()) {
         if (record.value.userInternalName != sender.nickName) {
             ++refused;
@@ -160,8 +227,9 @@ void ServerManager::ReceiveUserProgressDataFromClient(const std::string& text, c
 
 void ServerManager::RemoveUsersCollectedDataIfDisconnected() {
     const double now = static_cast<double>(app().fixedStepCount()) * app().fixedDeltaTime();
+    if (!(now > nextIterationTime)) return;
     const auto* room = client().room();
-    if (!(now > nextIterationTime) || !room) return;
+    if (!room) return;
     const auto copy = AllUsersDataList;
     for (const auto& entry : copy) {
         if (!entry) continue;

@@ -57,6 +57,9 @@ public:
     void SendClientRoomName(const std::string& nickName, const qb::Player& sender);
     void ReceiveMainGameLoadFromClient(const qb::Player& sender);
     void ReceiveUserProgressDataFromClient(const std::string& text, const qb::Player& sender);
+    // A progress record read from its text as User::Read reads it, lists of its own included.
+    // Every App reads every record sent: the records read last are kept for the process.
+    static qb::json::Result<User> ReadProgress(const std::string& text, spdlog::logger* log);
 
 protected:
     void onWake() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
@@ -14,14 +15,17 @@
 #include "match/MessageBus.h"
 #include "match/QuestionTimer.h"
 #include "match/SFXManager.h"
+#include "platform/runtime/ProcessCache.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/storage/Files.h"
 #include "platform/tween/Tweens.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontLibrary.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/TextGenerator.h"
 #include "platform/ui/Utf.h"
 
 namespace {
@@ -411,6 +415,76 @@ void QuizMngr::ResetShuffledAnswerBtns() {
             }
 }
 
+namespace {
+
+template <class T> void putBytes(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Every App of a simulation measures the same answers with the same font files, and a best-fit
+// measurement lays the text out at many sizes: the size found is kept for the process. Only
+// the App's default font is shared this way; it is named by its folder, its name and the size
+// and date of its regular file (a font file replaced while the process runs is a new key; a
+// fallback or bold file replaced alone is not noticed).
+qb::ProcessCache<int>& bestFitSizes() {
+    static qb::ProcessCache<int> sizes(1u << 20);
+    return sizes;
+}
+
+std::string bestFitKey(const std::string& folder, const std::string& text, const qb::TextSettings& s) {
+    std::string key = folder;
+    key += '\0';
+    key += s.font->name();
+    key += '\0';
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::path(folder) / (s.font->name() + "-Regular.ttf");
+    const auto bytes = fs::file_size(file, ec);
+    putBytes(key, ec ? std::uintmax_t{0} : bytes);
+    const auto written = fs::last_write_time(file, ec);
+    putBytes(key, ec ? std::int64_t{0} : static_cast<std::int64_t>(written.time_since_epoch().count()));
+    putBytes(key, s.fontSize);
+    putBytes(key, static_cast<int>(s.fontStyle));
+    putBytes(key, s.lineSpacing);
+    putBytes(key, s.richText);
+    putBytes(key, s.color.r);
+    putBytes(key, s.color.g);
+    putBytes(key, s.color.b);
+    putBytes(key, s.color.a);
+    putBytes(key, static_cast<int>(s.alignment));
+    putBytes(key, static_cast<int>(s.horizontalOverflow));
+    putBytes(key, static_cast<int>(s.verticalOverflow));
+    putBytes(key, s.bestFit);
+    putBytes(key, s.minSize);
+    putBytes(key, s.maxSize);
+    putBytes(key, s.extents.x);
+    putBytes(key, s.extents.y);
+    putBytes(key, s.pivot.x);
+    putBytes(key, s.pivot.y);
+    putBytes(key, s.scaleFactor);
+    key += text;
+    return key;
+}
+
+}  // namespace
+
+std::optional<int> QuizMngr::BestFitSize(const qb::Label& label, qb::Vec2 extents) {
+    qb::TextSettings settings = label.generationSettings(extents);
+    settings.scaleFactor = 1;
+    auto measure = [&]() -> std::optional<int> {
+        qb::TextGenerator generator;
+        if (!generator.populate(label.text(), settings)) return std::nullopt;
+        return generator.fontSizeUsed();
+    };
+    auto& fonts = label.app().service<qb::FontLibrary>();
+    if (label.font() || !settings.font || settings.font != fonts.defaultFont()) return measure();
+    const std::string key = bestFitKey(fonts.fontFolder(), label.text(), settings);
+    if (auto kept = bestFitSizes().find(key)) return *kept;
+    const auto size = measure();
+    if (size) bestFitSizes().keep(key, std::make_shared<const int>(*size), sizeof(int));
+    return size;
+}
+
 void QuizMngr::CheckAnswerTextSize() { sizePass_ = startRoutine(_CheckAnswerTextSize()); }
 
 qb::Routine QuizMngr::_CheckAnswerTextSize() {
@@ -428,12 +502,9 @@ qb::Routine QuizMngr::_CheckAnswerTextSize() {
     bool any = false;
     for (auto* label : labels) {
         auto* rt = qb::RectTransform::of(label->object());
-        const qb::Vec2 extents = rt ? rt->size() : qb::Vec2{};
-        qb::TextSettings settings = label->generationSettings(extents);
-        settings.scaleFactor = 1;
-        qb::TextGenerator generator;
-        if (!generator.populate(label->text(), settings)) co_return;
-        smallest = any ? std::min(smallest, generator.fontSizeUsed()) : generator.fontSizeUsed();
+        const auto size = BestFitSize(*label, rt ? rt->size() : qb::Vec2{});
+        if (!size) co_return;
+        smallest = any ? std::min(smallest, *size) : *size;
         any = true;
     }
     co_await qb::endOfFrame();

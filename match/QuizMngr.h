@@ -24,6 +24,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Math.h"
 #include "platform/runtime/Ref.h"
 
 class CheckUpdateVideo;
@@ -121,6 +122,10 @@ public:
     // The buttons take taps (the typing has ended and no answer was given).
     bool AnswerButtonsOpen() const;
     static qb::Label* AnswerLabel(const qb::SceneObject& button);
+
+    // The size best fit gives the label's text in extents (UI units, at scale 1); nothing when
+    // the text cannot be laid out.
+    static std::optional<int> BestFitSize(const qb::Label& label, qb::Vec2 extents);
 
 protected:
     void onWake() override;

@@ -11,6 +11,7 @@
 #include "content/UpdateAPIManager.h"
 #include "match/CheckUpdateVideo.h"
 #include "match/QuestionRecvFormat.h"
+#include "platform/anim/Animator.h"
 #include "platform/render/PictureCodec.h"
 #include "platform/render/Renderer.h"
 #include "platform/runtime/SceneObject.h"
@@ -65,6 +66,17 @@ TEST_F(Screen, WidgetsDestroyedUnderTheScreenArePassedOver) {
     ASSERT_TRUE(runUntil([&] { return s.ui->generatedNumberShown && s.ui->isBotBlock1stTimeShown; }));
     EXPECT_EQ(s.screen->roundsText->text(), s.ui->numbersGenerationsText);
     EXPECT_FALSE(s.screen->roundsText->text().empty());
+}
+
+// A manager taken away stops the screen: it writes nothing more and reads nothing of the gone one.
+TEST_F(Screen, AManagerTakenAwayLeavesTheScreenAsItWas) {
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.ui->generatedNumberShown; }));
+    const std::string rounds = s.screen->roundsText->text();
+    app.destroy(*s.ui);
+    for (int i = 0; i < 5; ++i) app.step(0.02);
+    s.screen->Refresh();
+    EXPECT_EQ(s.screen->roundsText->text(), rounds);
 }
 
 TEST_F(Screen, ClicksOnTheDrawnCellAndAnAnswerAreTheTapAndTheAnswer) {
@@ -157,6 +169,10 @@ TEST_F(Screen, EachShownValueReachesItsWidgetInTheNextFrame) {
              ui.generatedNumberShown = true;
          },
          [&] { return screen.generatedNumberText->text() == "42"; }},
+        {"the head rolling", [&] { ui.robotHeadRotAnimator->setEnabled(true); },
+         [&] { return screen.generatedNumberText->text() == "?"; }},
+        {"the head at rest", [&] { ui.robotHeadRotAnimator->setEnabled(false); },
+         [&] { return screen.generatedNumberText->text() == "42"; }},
         {"a blinking column", [&] { ui.blinkedColumns = {2}; },
          [&] { return screen.columnLines[2]->activeSelf() && !screen.columnLines[1]->activeSelf(); }},
         {"the blank cells' look", [&] { screen.cellBlank = qb::Color::rgba8(9, 8, 7); },
@@ -196,6 +212,48 @@ TEST_F(Screen, EachShownValueReachesItsWidgetInTheNextFrame) {
         for (int i = 0; i < 3; ++i) app.step(0.02);
         c.change();
         app.step(0.02);
+        EXPECT_TRUE(c.shown()) << c.what;
+    }
+}
+
+// While a question shows, its category, the bonus line and the answer's result follow the quiz
+// stage's values from the next frame on, and a value moving back shows again.
+TEST_F(Screen, TheQuestionsTextsFollowTheQuizStageInTheNextFrame) {
+    s.globals->isGameStarted = true;
+    ASSERT_TRUE(runUntil([&] { return s.quiz->IsQuestionShown(); }));
+    auto& quiz = *s.quiz;
+    auto& screen = *s.screen;
+    quiz.catListHolderRef.categoryList.resize(2);
+    const Question* q = quiz.CurrentQuestion();
+    ASSERT_NE(q, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"the category's name",
+         [&] {
+             quiz.catIDForCatHolderRef = 1;
+             quiz.catListHolderRef.categoryList[1].headerName = "Zoology";
+         },
+         [&] { return screen.categoryNameText->text() == "Zoology"; }},
+        {"a renamed category", [&] { quiz.catListHolderRef.categoryList[1].headerName = "Botany"; },
+         [&] { return screen.categoryNameText->text() == "Botany"; }},
+        {"a category outside the list", [&] { quiz.catIDForCatHolderRef = 5; },
+         [&] { return screen.categoryNameText->text() == q->categoryName.value_or(""); }},
+        {"the bonus line", [&] { s.ui->bonusQuestionTextShown = !s.ui->bonusQuestionTextShown; },
+         [&] { return screen.bonusQuestionText->activeSelf() == s.ui->bonusQuestionTextShown; }},
+        {"the bonus line again", [&] { s.ui->bonusQuestionTextShown = !s.ui->bonusQuestionTextShown; },
+         [&] { return screen.bonusQuestionText->activeSelf() == s.ui->bonusQuestionTextShown; }},
+        {"a time-out", [&] { quiz.answerBtnPressed = true; },
+         [&] { return screen.resultText->text() == "Time is up"; }},
+        {"no answer yet", [&] { quiz.answerBtnPressed = false; }, [&] { return screen.resultText->text().empty(); }},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) screen.Refresh();
+        c.change();
+        screen.Refresh();
         EXPECT_TRUE(c.shown()) << c.what;
     }
 }

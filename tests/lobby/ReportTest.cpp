@@ -180,4 +180,41 @@ TEST(Report, WithoutRecordsOrClientManagerOrCampaign) {
     }
 }
 
+// Every App reads every progress record sent, so the same text is read many times in one
+// process: each read must give what a fresh read gives, with lists of its own.
+TEST(ProgressRecords, EveryReadOfATextGivesAFreshRecordWithListsOfItsOwn) {
+    auto sent = player("Rhea", "rhea@x.org", 40, 2, 1, {row(1, "Space", true), row(2, "Animals", false)});
+    sent->savingCatgryData->push_back(SavedCategory{"Space", 1, 1, 0});
+    const std::string text = sent->ToJson();
+
+    auto first = ServerManager::ReadProgress(text, nullptr);
+    auto second = ServerManager::ReadProgress(text, nullptr);
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(first.value, *sent);
+    EXPECT_EQ(second.value, *sent);
+    // An App's merged entry gains rows (the next records share its lists): no other read sees it.
+    for (auto* read : {&first, &second}) {
+        read->value.statsQuestAnsList->push_back(row(3, "Space", true));
+        read->value.savingCatgryData->clear();
+        EXPECT_EQ(ServerManager::ReadProgress(text, nullptr).value, *sent);
+    }
+    EXPECT_NE(first.value.statsQuestAnsList, second.value.statsQuestAnsList);
+
+    // New figures are a new text.
+    sent->totalScore = 55;
+    sent->statsQuestAnsList->push_back(row(4, "Animals", true));
+    EXPECT_EQ(ServerManager::ReadProgress(sent->ToJson(), nullptr).value, *sent);
+}
+
+TEST(ProgressRecords, ATextThatCannotBeReadFailsAndIsLoggedAtEveryRead) {
+    qb::App app(qb::AppOptions{.name = "reader", .consoleLogLevel = "off"});
+    auto& log = app.captureLog();
+    for (const char* text : {"{\"username\": 5}", "{\"username\": 5}", "not a record"}) {
+        const auto before = log.lines().size();
+        auto r = ServerManager::ReadProgress(text, &app.log());
+        EXPECT_FALSE(r.ok()) << text;
+        EXPECT_GT(log.lines().size(), before) << text;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // are shown by selector as the loop would.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,12 +21,16 @@
 #include "platform/runtime/SceneObject.h"
 #include "platform/storage/Files.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FontLibrary.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Sprite.h"
+#include "platform/ui/TextGenerator.h"
 #include "platform/ui/Texture.h"
+#include "platform/ui/UiObjects.h"
 #include "tests/match/MatchTestScene.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -593,6 +598,64 @@ TEST_F(Stage, TheTimeUpComesOnceAtTheEndOfTheLastStep) {
     EXPECT_NEAR(upAt - shownAt, 20 + 20 * 0.02, 0.01);
     EXPECT_EQ(answerStates.size(), 1u);
     EXPECT_EQ(finished, 1);
+}
+
+// The answers' best-fit size is measured once for the process and shared by its Apps: whatever
+// was measured before, each App gets the size a fresh layout of its own label finds, and what
+// the size depends on (the text, the rectangle, the limits, the font's files) is measured anew.
+TEST(AnswerFit, EveryAppGetsTheSizeAFreshLayoutOfItsLabelFinds) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* text;
+        qb::Vec2 extents;
+        int maxSize;
+        bool monoFont;  // the App's font folder holds a monospaced font under the default's name
+    };
+    const Case cases[] = {
+        {"Ganymede", {400, 60}, 40, false},
+        {"The largest moon of the whole solar system", {400, 60}, 40, false},
+        {"Ganymede", {120, 60}, 40, false},
+        {"Ganymede", {400, 60}, 22, false},
+        {"Wimm Mmmw Iiii", {250, 60}, 40, false},
+        {"Wimm Mmmw Iiii", {250, 60}, 40, true},
+    };
+    qb::test::TempDir mono;
+    fs::copy_file(fs::path(qb::FontLibrary::systemFontFolder()) / "NotoSansMono-Regular.ttf",
+                  mono.path() / "NotoSans-Regular.ttf");
+    auto fresh = [](const qb::Label& label, qb::Vec2 extents) {
+        qb::TextSettings settings = label.generationSettings(extents);
+        settings.scaleFactor = 1;
+        qb::TextGenerator generator;
+        EXPECT_TRUE(generator.populate(label.text(), settings));
+        return generator.fontSizeUsed();
+    };
+    std::vector<int> sizes;
+    for (const auto& c : cases) {
+        int seen = -1;
+        for (const char* name : {"first", "second"}) {
+            qb::App app(qb::AppOptions{.name = name, .consoleLogLevel = "off"});
+            qb::App::Scope scope(app);
+            if (c.monoFont) app.service<qb::FontLibrary>().setFontFolder(mono.str());
+            auto& canvas = qb::createCanvas(app, "Canvas");
+            auto& label = qb::createElement(app, "AnswerText", canvas.object(), {}, c.extents).object().add<qb::Label>();
+            label.setText(c.text);
+            label.setMaxSize(c.maxSize);
+            label.setBestFit(true);
+            const auto size = QuizMngr::BestFitSize(label, c.extents);
+            ASSERT_TRUE(size) << c.text;
+            EXPECT_EQ(*size, fresh(label, c.extents)) << c.text << " in " << name;
+            if (seen >= 0) {
+                EXPECT_EQ(*size, seen) << c.text;
+            }
+            seen = *size;
+        }
+        sizes.push_back(seen);
+    }
+    // Each case differs from the first of its kind, or the table would show nothing.
+    EXPECT_NE(sizes[1], sizes[0]);
+    EXPECT_NE(sizes[2], sizes[0]);
+    EXPECT_NE(sizes[3], sizes[0]);
+    EXPECT_NE(sizes[5], sizes[4]);
 }
 
 }  // namespace
