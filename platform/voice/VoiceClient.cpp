@@ -168,7 +168,6 @@ VoiceClient::VoiceClient(std::shared_ptr<spdlog::logger> log, LinkMaker makeLink
 }
 
 VoiceClient::~VoiceClient() {
-    *alive_ = false;
     if (session_.active()) session_.abandon();
 }
 
@@ -287,18 +286,18 @@ void VoiceClient::onClosed(CloseReason why) {
 }
 
 void VoiceClient::service(double now) {
-    auto alive = alive_;
+    wire::LifeGuard::Scope alive(life_);
     clock_ = now;
     retired_.clear();
     auto next = std::move(next_);
     next_.clear();
     for (auto& fn : next) {
         fn();
-        if (!*alive) return;
+        if (alive.gone()) return;
     }
     if (session_.active()) {
         session_.service(handlers_);
-        if (!*alive) return;
+        if (alive.gone()) return;
         if (session_.linkUp() && !pendingOut_.empty()) {
             auto out = std::move(pendingOut_);
             pendingOut_.clear();
@@ -311,7 +310,7 @@ void VoiceClient::service(double now) {
         now_.clear();
         for (auto& fn : fns) {
             fn();
-            if (!*alive) return;
+            if (alive.gone()) return;
         }
     }
     capture(now);

@@ -254,7 +254,7 @@ private:
     double playoutWake_ = -std::numeric_limits<double>::infinity();
     std::uint16_t seq_ = 0;
     std::uint64_t framesSent_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    wire::LifeGuard life_;  // a handler may destroy the client
 };
 
 }  // namespace qb::voice

@@ -31,6 +31,29 @@ TEST(RoomSim, ConnectGivesUniqueUserIdsAndASecondConnectChangesNothing) {
     for (Peer* p : {&a, &b}) EXPECT_EQ(p->client->userId().find('_'), std::string::npos);
 }
 
+// The network is handed to Apps as they appear: every App added, after any number of steps and
+// removals, must reach the service (one left without it could never connect).
+TEST(RoomSim, AppsAddedBetweenStepsAllReachTheService) {
+    SimRoom s;
+    s.add("Ann");
+    s.add("Bo");
+    s.connectAll();
+    s.add("Cy");
+    s.frames(1);
+    s.add("Dee");
+    s.add("Eve");
+    s.sim.removeApp(*s.peers[1]->app);
+    s.peers.erase(s.peers.begin() + 1);
+    s.frames(1);
+    s.sim.removeApp(*s.peers.back()->app);
+    s.peers.pop_back();
+    s.add("Fay");
+    s.connectAll();
+    std::set<std::string> ids;
+    for (auto& p : s.peers) ids.insert(p->client->userId());
+    EXPECT_EQ(ids.size(), 4u) << "Ann, Cy, Dee and Fay each have a session of their own";
+}
+
 TEST(RoomSim, CreatorHearsCreatedBeforeEnteredAndLeaveReturnsToReady) {
     SimRoom s;
     Peer& a = s.add("Ann");
