@@ -32,7 +32,7 @@ ChatClient::ChatClient(ChatListener& listener, std::shared_ptr<spdlog::logger> l
     handlers_.closed = [this](CloseReason why) { onClosed(why); };
 }
 
-ChatClient::~ChatClient() { *alive_ = false; }
+ChatClient::~ChatClient() = default;
 
 bool ChatClient::refuse(const std::string& text) {
     log_->warn("chat client: {}", text);
@@ -90,36 +90,36 @@ void ChatClient::disconnect() {
 }
 
 void ChatClient::service() {
-    auto alive = alive_;
+    wire::LifeGuard::Scope alive(life_);
     inService_ = true;
     auto states = std::move(pendingStates_);
     pendingStates_.clear();
     for (ChatState s : states) {
         listener_.onStateChanged(s);
-        if (!*alive) return;
+        if (alive.gone()) return;
     }
     auto notices = std::move(notices_);
     notices_.clear();
     for (auto& [level, text] : notices) {
         listener_.onNotice(level, text);
-        if (!*alive) return;
+        if (alive.gone()) return;
     }
     if (reportDisconnect_) {
         reportDisconnect_ = false;
         listener_.onDisconnected();
-        if (!*alive) return;
+        if (alive.gone()) return;
     }
     session_.service(handlers_);
-    if (*alive) inService_ = false;
+    if (!alive.gone()) inService_ = false;
 }
 
 void ChatClient::onClosed(CloseReason why) {
     log_->info("chat client: disconnected ({})", toString(why));
     channels_.clear();
     requested_.clear();
-    auto alive = alive_;
+    wire::LifeGuard::Scope alive(life_);
     setState(ChatState::Disconnected);
-    if (*alive) listener_.onDisconnected();
+    if (!alive.gone()) listener_.onDisconnected();
 }
 
 bool ChatClient::subscribe(const std::vector<std::string>& channels) {
@@ -192,9 +192,9 @@ bool ChatClient::onMessage(Msg kind, WireReader& r) {
             if (m.userId != userId_) log_->info("chat client: the service assigned user id {} (asked for {})", text::logSafe(m.userId), text::logSafe(userId_));
             userId_ = m.userId;
             log_->info("chat client: connected as {}", text::logSafe(userId_));
-            auto alive = alive_;
+            wire::LifeGuard::Scope alive(life_);
             setState(ChatState::Connected);
-            if (*alive) listener_.onConnected();
+            if (!alive.gone()) listener_.onConnected();
             return true;
         }
         case Msg::Refused: {

@@ -77,7 +77,7 @@ private:
     std::vector<ChatState> pendingStates_;  // changes made outside service(), raised in it
     bool inService_ = false;
     bool reportDisconnect_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    wire::LifeGuard life_;  // a listener may destroy the client
 };
 
 }  // namespace qb

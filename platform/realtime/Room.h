@@ -27,6 +27,10 @@ public:
 private:
     friend class RoomClient;
     Player* find(int actorNumber);
+    // Every change of the players goes through these, which keep actors_ beside players_.
+    void addPlayer(Player p);
+    void erasePlayer(std::size_t index);
+    std::size_t indexOf(int actorNumber) const;  // players_.size() when not in the room
 
     std::string name_;
     bool open_ = true;
@@ -35,6 +39,9 @@ private:
     Properties properties_;
     std::vector<std::string> lobbyProperties_;
     std::vector<Player> players_;
+    // Each player's actor number in the same order: a look-up by actor, made for every message
+    // from a player, reads these few bytes and not every player record.
+    std::vector<int> actors_;
     int master_ = 0;
     int self_ = 0;
 };

@@ -54,23 +54,36 @@ const Player* RpcCall::playerArg(std::size_t i) const {
     return i < args.size() ? std::get_if<Player>(&args[i]) : nullptr;
 }
 
+std::size_t Room::indexOf(int actorNumber) const {
+    for (std::size_t i = 0; i < actors_.size(); ++i)
+        if (actors_[i] == actorNumber) return i;
+    return players_.size();
+}
+
 const Player* Room::player(int actorNumber) const {
-    for (const Player& p : players_)
-        if (p.actorNumber == actorNumber) return &p;
-    return nullptr;
+    const std::size_t i = indexOf(actorNumber);
+    return i < players_.size() ? &players_[i] : nullptr;
 }
 
 Player* Room::find(int actorNumber) {
-    for (Player& p : players_)
-        if (p.actorNumber == actorNumber) return &p;
-    return nullptr;
+    const std::size_t i = indexOf(actorNumber);
+    return i < players_.size() ? &players_[i] : nullptr;
 }
 
 const Player* Room::next(int actorNumber) const {
     if (players_.size() < 2) return nullptr;
-    for (std::size_t i = 0; i < players_.size(); ++i)
-        if (players_[i].actorNumber == actorNumber) return &players_[(i + 1) % players_.size()];
-    return nullptr;
+    const std::size_t i = indexOf(actorNumber);
+    return i < players_.size() ? &players_[(i + 1) % players_.size()] : nullptr;
+}
+
+void Room::addPlayer(Player p) {
+    actors_.push_back(p.actorNumber);
+    players_.push_back(std::move(p));
+}
+
+void Room::erasePlayer(std::size_t index) {
+    actors_.erase(actors_.begin() + static_cast<std::ptrdiff_t>(index));
+    players_.erase(players_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 // --- set-up ---------------------------------------------------------------------------------
@@ -433,9 +446,24 @@ bool RoomClient::onRpc(WireReader& r) {
             }
         }
     }
-    auto it = rpcHandlers_.find({call.viewId, call.method});
-    std::vector<HandlerEntry> targets;
+    auto it = rpcHandlers_.find(RpcKeyLess::View{call.viewId, call.method});
+    // Handlers run from copies: one may bind or drop handlers of the same name meanwhile. Most
+    // names have one handler, which is copied without a list.
+    std::size_t live = 0;
+    const HandlerEntry* only = nullptr;
     if (it != rpcHandlers_.end())
+        for (auto& e : it->second)
+            if (*e.alive) {
+                ++live;
+                only = &e;
+            }
+    if (live == 1) {
+        HandlerEntry e = *only;
+        e.fn(call);
+        return true;
+    }
+    std::vector<HandlerEntry> targets;
+    if (live > 1)
         for (auto& e : it->second)
             if (*e.alive) targets.push_back(e);
     if (targets.empty()) {
@@ -482,7 +510,7 @@ bool RoomClient::onRoomJoined(WireReader& r) {
     room.master_ = m.master;
     room.self_ = m.self;
     room_ = std::move(room);
-    for (const PlayerRecord& p : m.players) room_.players_.push_back(toPlayer(p));
+    for (const PlayerRecord& p : m.players) room_.addPlayer(toPlayer(p));
     if (!room_.local()) {
         resetRoom();
         state_ = RoomClientState::Ready;
@@ -612,7 +640,7 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
             if (!decode(r, m)) return false;
             if (!inRoomNow) return true;
             if (room_.player(m.actor)) return false;
-            room_.players_.push_back(toPlayer(m));
+            room_.addPlayer(toPlayer(m));
             Player p = room_.players_.back();
             raise([&](RoomListener& l) { l.onPlayerArrived(p); });
             return true;
@@ -621,10 +649,10 @@ bool RoomClient::onMessage(Msg kind, WireReader& r) {
             ActorRecord m;
             if (!decode(r, m)) return false;
             if (!inRoomNow) return true;
-            auto it = std::find_if(room_.players_.begin(), room_.players_.end(), [&](const Player& p) { return p.actorNumber == m.actor; });
-            if (it == room_.players_.end() || m.actor == room_.self_) return false;
-            Player gone = *it;
-            room_.players_.erase(it);
+            const std::size_t at = room_.indexOf(m.actor);
+            if (at == room_.players_.size() || m.actor == room_.self_) return false;
+            Player gone = room_.players_[at];
+            room_.erasePlayer(at);
             raise([&](RoomListener& l) { l.onPlayerDeparted(gone); });
             return true;
         }

@@ -147,7 +147,18 @@ private:
     bool reportDisconnect_ = false;  // a disconnect before the link existed, raised at service()
 
     std::vector<ListenerEntry> listeners_;
-    std::map<std::pair<int, std::string>, std::vector<HandlerEntry>> rpcHandlers_;
+    // Found by view and method name without copying the name of every call that arrives.
+    struct RpcKeyLess {
+        using is_transparent = void;
+        using View = std::pair<int, std::string_view>;
+        static View view(const std::pair<int, std::string>& k) { return {k.first, k.second}; }
+        static View view(const View& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return view(a) < view(b);
+        }
+    };
+    std::map<std::pair<int, std::string>, std::vector<HandlerEntry>, RpcKeyLess> rpcHandlers_;
 };
 
 }  // namespace qb

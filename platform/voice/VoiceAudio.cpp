@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace qb::voice {
@@ -72,6 +73,15 @@ void JitterBuffer::push(std::uint16_t seq, std::vector<std::uint8_t> payload, do
     if (frames_.size() >= 50) frames_.erase(frames_.begin());  // a second of audio waits at most
     frames_[u] = std::move(payload);
     if (firstAt_ < 0) firstAt_ = now;
+}
+
+// The margin keeps the bound below the tolerances due() compares with, whatever the rounding.
+double JitterBuffer::wakeAt() const {
+    constexpr double kMargin = 1e-6;
+    if (playing_) return nextAt_ - kMargin;
+    if (frames_.empty()) return std::numeric_limits<double>::infinity();
+    if (static_cast<double>(frames_.size()) * kFrameSeconds >= depth_ - 1e-9) return -std::numeric_limits<double>::infinity();
+    return firstAt_ + depth_ - kMargin;
 }
 
 std::vector<std::vector<std::uint8_t>> JitterBuffer::due(double now) {

@@ -62,6 +62,9 @@ public:
     // The packets due by `now`, in order; an empty one stands for a lost frame.
     std::vector<std::vector<std::uint8_t>> due(double now);
     std::size_t waiting() const { return frames_.size(); }
+    // No earlier than the first moment at which due() may return or change anything: before it,
+    // a call can be skipped. Lowered only by push().
+    double wakeAt() const;
     std::uint64_t late() const { return late_; }
 
 private:

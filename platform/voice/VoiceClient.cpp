@@ -1,5 +1,7 @@
 #include "platform/voice/VoiceClient.h"
 
+#include <algorithm>
+
 #include "platform/realtime/wire/ServiceLinks.h"
 #include "platform/realtime/wire/WireText.h"
 #include "platform/runtime/App.h"
@@ -166,7 +168,6 @@ VoiceClient::VoiceClient(std::shared_ptr<spdlog::logger> log, LinkMaker makeLink
 }
 
 VoiceClient::~VoiceClient() {
-    *alive_ = false;
     if (session_.active()) session_.abandon();
 }
 
@@ -285,18 +286,18 @@ void VoiceClient::onClosed(CloseReason why) {
 }
 
 void VoiceClient::service(double now) {
-    auto alive = alive_;
+    wire::LifeGuard::Scope alive(life_);
     clock_ = now;
     retired_.clear();
     auto next = std::move(next_);
     next_.clear();
     for (auto& fn : next) {
         fn();
-        if (!*alive) return;
+        if (alive.gone()) return;
     }
     if (session_.active()) {
         session_.service(handlers_);
-        if (!*alive) return;
+        if (alive.gone()) return;
         if (session_.linkUp() && !pendingOut_.empty()) {
             auto out = std::move(pendingOut_);
             pendingOut_.clear();
@@ -309,7 +310,7 @@ void VoiceClient::service(double now) {
         now_.clear();
         for (auto& fn : fns) {
             fn();
-            if (!*alive) return;
+            if (alive.gone()) return;
         }
     }
     capture(now);
@@ -319,8 +320,9 @@ void VoiceClient::service(double now) {
 }
 
 void VoiceClient::capture(double now) {
+    // Without a microphone or a link the channels need not be looked at.
     ChannelSession* target = nullptr;
-    if (login_ && login_->state_ == LoginState::LoggedIn)
+    if (capture_ && session_.linkUp() && login_ && login_->state_ == LoginState::LoggedIn)
         for (auto& [name, ch] : login_->channels_)
             if (ch->transmit_ && ch->audio_ == ConnectionState::Connected) target = ch.get();
     if (!target || !capture_ || !session_.linkUp()) {
@@ -348,9 +350,10 @@ void VoiceClient::capture(double now) {
 }
 
 void VoiceClient::playout(double now) {
-    if (!login_) return;
+    if (!login_ || now < playoutWake_) return;
     std::vector<std::int16_t> pcm;
     std::vector<std::pair<ParticipantPtr, ParticipantProperty>> changes;
+    double wake = std::numeric_limits<double>::infinity();
     for (auto& [name, ch] : login_->channels_) {
         for (auto& p : ch->participants_) {
             for (auto& packet : p->jitter_.due(now)) {
@@ -362,8 +365,11 @@ void VoiceClient::playout(double now) {
                 p->speechDetected = false;
                 changes.push_back({p, ParticipantProperty::SpeechDetected});
             }
+            wake = std::min(wake, p->jitter_.wakeAt());
+            if (p->speechDetected) wake = std::min(wake, p->lastFrameAt_ + config_.speechHold - 1e-6);
         }
     }
+    playoutWake_ = wake;
     for (auto& [p, what] : changes) {
         if (!p->channel) continue;
         p->onPropertyChanged.raise(what);
@@ -518,6 +524,7 @@ bool VoiceClient::onMessage(Msg kind, WireReader& r) {
             for (auto& p : ch->participants_)
                 if (p->speaker == m.speaker) {
                     p->jitter_.push(m.seq, std::move(m.payload), clock_);
+                    playoutWake_ = -std::numeric_limits<double>::infinity();
                     p->lastFrameAt_ = clock_;
                     if (!p->speechDetected) {
                         p->speechDetected = true;

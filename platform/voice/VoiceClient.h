@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -248,9 +249,12 @@ private:
     std::vector<std::int16_t> captureFrame_;  // kept: a frame is read every 20 ms
     double clock_ = 0;
     double captureAt_ = -1;
+    // Until then no participant has a frame due or a speech hold running out: playout skips the
+    // participants. Set back whenever a frame arrives.
+    double playoutWake_ = -std::numeric_limits<double>::infinity();
     std::uint16_t seq_ = 0;
     std::uint64_t framesSent_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    wire::LifeGuard life_;  // a handler may destroy the client
 };
 
 }  // namespace qb::voice

@@ -11,8 +11,12 @@ namespace qb {
 LoopbackServices::LoopbackServices(Simulation& sim) : sim_(&sim), network_(sim.nextSeed()) {
     init(sim.nextSeed());
     preStep_ = sim.addPreStep([this](double dt) {
-        for (const auto& app : sim_->apps())
-            if (!app->service<wire::ServiceLinks>().factory) attach(*app);
+        // Only an App added since the last step has no links yet, and Apps are added at the
+        // end: the walk stops at the first App from the end that has them.
+        const auto& apps = sim_->apps();
+        std::size_t first = apps.size();
+        while (first > 0 && !apps[first - 1]->service<wire::ServiceLinks>().factory) --first;
+        for (std::size_t i = first; i < apps.size(); ++i) attach(*apps[i]);
         step(dt);
     });
     sim.addFrameOrder(order_);

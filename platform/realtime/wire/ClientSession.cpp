@@ -9,7 +9,7 @@ ClientSession::ClientSession(std::shared_ptr<spdlog::logger> log, std::string wh
 
 // Dropping a session says nothing to the server, as when a process ends: the link decides
 // what its transport does (the loopback goes silent, ENet sends its disconnect datagram).
-ClientSession::~ClientSession() { *alive_ = false; }
+ClientSession::~ClientSession() = default;
 
 bool ClientSession::start(LinkMaker make, std::function<Hello()> hello) {
     if (started_) return false;
@@ -85,8 +85,8 @@ void ClientSession::finish(const Handlers& handlers, CloseReason why) {
 
 void ClientSession::service(const Handlers& handlers) {
     if (!started_) return;
-    // Held only once a handler runs (one may destroy the session): most services read nothing.
-    std::shared_ptr<bool> alive;
+    // A handler may destroy the session.
+    LifeGuard::Scope alive(life_);
     if (!link_) {
         link_ = make_ ? make_() : nullptr;
         if (!link_) {
@@ -118,12 +118,11 @@ void ClientSession::service(const Handlers& handlers) {
             case LinkEvent::Kind::Data: {
                 PacketReader packets(ev->bytes());
                 std::span<const std::uint8_t> msg;
-                if (!alive) alive = alive_;
                 while (packets.next(msg)) {
                     ++messagesReceived_;
                     WireReader r(msg.subspan(1));
                     bool ok = handlers.message(static_cast<Msg>(msg[0]), r);
-                    if (!*alive || link_.get() != link) return;
+                    if (alive.gone() || link_.get() != link) return;
                     if (!ok) fault(r.failed() ? r.reason() : "unexpected message");
                     if (closing_) break;
                 }
@@ -132,7 +131,7 @@ void ClientSession::service(const Handlers& handlers) {
             }
         }
     }
-    if ((!alive || *alive) && link_.get() == link) flush();
+    if (link_.get() == link) flush();
 }
 
 }  // namespace qb::wire

@@ -10,6 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/realtime/wire/LifeGuard.h"
 #include "platform/realtime/wire/Link.h"
 #include "platform/realtime/wire/Messages.h"
 #include "platform/realtime/wire/PacketBuilder.h"
@@ -66,7 +67,7 @@ private:
     bool closing_ = false;
     int faults_ = 0;
     std::uint32_t timeoutMs_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifeGuard life_;
     std::uint64_t packetsSent_ = 0;
     std::uint64_t messagesSent_ = 0;
     std::uint64_t messagesReceived_ = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "platform/realtime/wire/LifeGuard.h"
 #include "platform/realtime/wire/Messages.h"
 #include "platform/realtime/wire/PacketBuilder.h"
 #include "platform/realtime/wire/WireText.h"
@@ -13,6 +14,38 @@
 
 namespace qb::wire {
 namespace {
+
+// A service that calls out, and is called again from there, must learn at every level that its
+// object went; scopes left before, and scopes of another object, must not.
+TEST(LifeGuard, MarksEveryOpenScopeOfItsObjectAndNoOther) {
+    auto owner = std::make_unique<LifeGuard>();
+    LifeGuard other;
+    {
+        LifeGuard::Scope earlier(*owner);
+    }
+    LifeGuard::Scope outer(*owner);
+    LifeGuard::Scope unrelated(other);
+    bool innerGone = false;
+    std::function<void(int)> service = [&](int depth) {
+        LifeGuard::Scope s(*owner);
+        if (depth == 0) {
+            owner.reset();
+            innerGone = s.gone();
+            return;
+        }
+        service(depth - 1);
+        EXPECT_TRUE(s.gone()) << "at depth " << depth;
+    };
+    service(2);
+    EXPECT_TRUE(innerGone);
+    EXPECT_TRUE(outer.gone());
+    EXPECT_FALSE(unrelated.gone());
+    // A guard that outlives its scopes marks nothing and stays usable.
+    auto kept = std::make_unique<LifeGuard>();
+    { LifeGuard::Scope a(*kept); LifeGuard::Scope b(*kept); }
+    LifeGuard::Scope c(*kept);
+    EXPECT_FALSE(c.gone());
+}
 
 // A reader over a message's record, after its kind byte.
 WireReader bodyOf(const Bytes& message) { return WireReader(std::span<const std::uint8_t>(message).subspan(1)); }

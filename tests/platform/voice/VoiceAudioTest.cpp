@@ -1,6 +1,8 @@
 // The codec round trip and the jitter buffer's play-out rules.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/voice/VoiceAudio.h"
 
 namespace {
@@ -52,6 +54,51 @@ TEST(JitterBuffer, WaitsItsDepthThenPlaysOneFramePerTwentyMs) {
     wrap.push(0, {2}, 0.02);
     EXPECT_EQ(seqs(wrap.due(0.0)), (std::vector<int>{1}));
     EXPECT_EQ(seqs(wrap.due(0.02)), (std::vector<int>{2}));
+}
+
+// The client skips a buffer until its wake time: before it a call must find nothing to play
+// and change nothing, or frames would be lost or played late.
+TEST(JitterBuffer, NothingHappensBeforeItsWakeTime) {
+    struct Case {
+        const char* what;
+        double depth;
+        std::vector<std::pair<int, double>> pushes;  // sequence number, arrival time
+    };
+    const std::vector<Case> cases = {
+        {"waits its depth, then plays", 0.04, {{1, 0.000}, {2, 0.020}, {3, 0.040}, {4, 0.060}}},
+        {"one frame waits out the depth alone", 0.04, {{7, 0.013}}},
+        {"deep at once", 0.02, {{1, 0.000}}},
+        {"a gap stops play-out and it starts over", 0.04, {{1, 0.000}, {2, 0.010}, {3, 0.300}, {4, 0.305}}},
+        {"a lost frame is concealed in its turn", 0.02, {{1, 0.000}, {3, 0.020}, {4, 0.045}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JitterBuffer jb(c.depth);
+        EXPECT_EQ(jb.wakeAt(), std::numeric_limits<double>::infinity()) << "an empty buffer has nothing to wake for";
+        std::size_t next = 0;
+        int played = 0;
+        // Steps of 1 ms cross every boundary; each is checked on a copy just before the call.
+        for (int ms = 0; ms <= 500; ++ms) {
+            const double now = ms / 1000.0;
+            while (next < c.pushes.size() && c.pushes[next].second <= now + 1e-12) {
+                jb.push(static_cast<std::uint16_t>(c.pushes[next].first), {static_cast<std::uint8_t>(c.pushes[next].first)}, now);
+                ++next;
+            }
+            const double wake = jb.wakeAt();
+            if (now < wake) {
+                JitterBuffer copy = jb;
+                EXPECT_TRUE(copy.due(now).empty()) << "played at " << now << " before its wake time " << wake;
+                EXPECT_EQ(copy.wakeAt(), wake) << "changed at " << now << " before its wake time";
+                EXPECT_EQ(copy.waiting(), jb.waiting());
+            }
+            const auto out = jb.due(now);
+            played += static_cast<int>(out.size());
+            // What is left lies ahead: a later step with nothing new can be skipped.
+            EXPECT_GT(jb.wakeAt(), now - 1e-5) << "still awake after its call at " << now;
+        }
+        EXPECT_GE(played, static_cast<int>(c.pushes.size())) << "frames went unplayed";
+        EXPECT_EQ(jb.wakeAt(), std::numeric_limits<double>::infinity()) << "play-out ended, nothing to wake for";
+    }
 }
 
 }  // namespace

@@ -31,6 +31,29 @@ TEST(RoomSim, ConnectGivesUniqueUserIdsAndASecondConnectChangesNothing) {
     for (Peer* p : {&a, &b}) EXPECT_EQ(p->client->userId().find('_'), std::string::npos);
 }
 
+// The network is handed to Apps as they appear: every App added, after any number of steps and
+// removals, must reach the service (one left without it could never connect).
+TEST(RoomSim, AppsAddedBetweenStepsAllReachTheService) {
+    SimRoom s;
+    s.add("Ann");
+    s.add("Bo");
+    s.connectAll();
+    s.add("Cy");
+    s.frames(1);
+    s.add("Dee");
+    s.add("Eve");
+    s.sim.removeApp(*s.peers[1]->app);
+    s.peers.erase(s.peers.begin() + 1);
+    s.frames(1);
+    s.sim.removeApp(*s.peers.back()->app);
+    s.peers.pop_back();
+    s.add("Fay");
+    s.connectAll();
+    std::set<std::string> ids;
+    for (auto& p : s.peers) ids.insert(p->client->userId());
+    EXPECT_EQ(ids.size(), 4u) << "Ann, Cy, Dee and Fay each have a session of their own";
+}
+
 TEST(RoomSim, CreatorHearsCreatedBeforeEnteredAndLeaveReturnsToReady) {
     SimRoom s;
     Peer& a = s.add("Ann");
@@ -215,6 +238,40 @@ TEST(RoomSim, MasterHandsTheRoleOverOnRequestOnly) {
 struct Calls {
     std::map<std::string, std::vector<std::string>> byMethod;
 };
+
+// Handlers of one name run in the order they were bound; a dropped one is not called, and one
+// bound by a handler during a call runs from the next call on (the client copies them first).
+TEST(RoomSim, HandlersOfOneNameRunInBindOrderAndChangesDuringACallCountFromTheNext) {
+    SimRoom s;
+    for (const char* n : {"P1", "P2"}) s.add(n);
+    s.connectAll();
+    s.gather("room");
+    RoomClient& to = *s.peers[1]->client;
+    std::vector<std::string> seen;
+    std::vector<Connection> keep;
+    auto record = [&](std::string who) { return [&seen, who](const RpcCall& c) { seen.push_back(who + ":" + std::to_string(*c.intArg(0))); }; };
+    Connection dropped = to.bind(1, "twice", record("dropped"));
+    keep.push_back(to.bind(1, "twice", record("a")));
+    keep.push_back(to.bind(1, "twice", record("b")));
+    dropped.disconnect();
+    bool grown = false;
+    Connection droppedOnce = to.bind(1, "once", record("dropped"));
+    keep.push_back(to.bind(1, "once", [&](const RpcCall& c) {
+        seen.push_back("once:" + std::to_string(*c.intArg(0)));
+        if (!grown) {
+            grown = true;
+            for (int i = 0; i < 20; ++i) keep.push_back(to.bind(1, "once", record("late" + std::to_string(i))));
+        }
+    }));
+    droppedOnce.disconnect();
+    Connection gone = to.bind(1, "none", record("none"));
+    gone.disconnect();
+    for (const char* m : {"twice", "once", "none", "once"}) ASSERT_TRUE(s.peers[0]->client->call(1, m, RpcTarget::Others, {7}));
+    s.frames(10);
+    std::vector<std::string> expected = {"a:7", "b:7", "once:7", "once:7"};
+    for (int i = 0; i < 20; ++i) expected.push_back("late" + std::to_string(i) + ":7");
+    EXPECT_EQ(seen, expected);
+}
 
 TEST(RoomSim, EachTargetReachesExactlyItsPlayersWithTheStampedSender) {
     SimRoom s;
