@@ -8,12 +8,18 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/Md5.h"
 #include "platform/net/Reachability.h"
+#include "platform/runtime/ProcessCache.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/SceneObject.h"
 #include "platform/storage/Preferences.h"
 
 std::string AutoUpdateFromApiCtrl::CalculateMD5FromString(std::string_view strToEncrypt) {
-    return qb::md5Hex(strToEncrypt);
+    // Every App of a simulation digests the same catalogue twice; a digest is kept per text,
+    // so a changed text is digested again.
+    static qb::ProcessCache<std::string> digests(64u << 20);
+    const std::string_view key = strToEncrypt;
+    if (auto kept = digests.find(key)) return *kept;
+    return *digests.keep(key, std::make_shared<const std::string>(qb::md5Hex(strToEncrypt)), 32);
 }
 
 void AutoUpdateFromApiCtrl::onWake() {

@@ -216,7 +216,7 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
                         break;
                     }
                 if (q->spritePath && t) {
-                    f.createFolders(*CampaignFolder(questionImagesPath, c.name));
+                    // Making the language's folder makes the campaign's with it.
                     const std::string folder = *CampaignFolder(questionImagesPath, c.name, lang);
                     if (!f.folderExists(folder)) {
                         f.createFolders(folder);
@@ -231,7 +231,6 @@ qb::Routine UpdateAPIManager::SaveQuestionsToJsonFile(std::shared_ptr<const Camp
                     }
                 }
                 if (q->videoPath && t) {
-                    f.createFolders(*CampaignFolder(questionVideosPath, c.name));
                     const std::string folder = *CampaignFolder(questionVideosPath, c.name, lang);
                     if (!f.folderExists(folder)) {
                         f.createFolders(folder);
@@ -373,7 +372,7 @@ qb::Routine UpdateAPIManager::downloadImage(std::string link, std::string fileNa
                 f.createFolders(folder);
             }
             const std::string path = qb::Files::join(folder, fileName + ".png");
-            if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
+            if (f.isReadOnly(path) && f.fileExists(path)) f.clearReadOnly(path);  // mostly no file: one look
             co_await storeSlot();
             storeInBackground({}, std::move(picture), path, "DownloadImage " + link);
             if (waitStored) co_await allStored();
@@ -396,7 +395,7 @@ qb::Routine UpdateAPIManager::downloadVideo(std::string link, std::string fileNa
         auto& f = app().service<qb::Files>();
         f.createFolders(folder);
         const std::string path = qb::Files::join(folder, fileName + ".mp4");
-        if (f.fileExists(path) && f.isReadOnly(path)) f.clearReadOnly(path);
+        if (f.isReadOnly(path) && f.fileExists(path)) f.clearReadOnly(path);  // mostly no file: one look
         co_await storeSlot();
         storeInBackground(std::move(*body), nullptr, path, "DownloadVideo " + link);
         if (waitStored) co_await allStored();

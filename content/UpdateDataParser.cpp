@@ -1,6 +1,8 @@
 #include "content/UpdateDataParser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -80,6 +82,8 @@ struct CatalogueRead {
     std::vector<std::string> errors;
 };
 
+std::atomic<std::size_t> cataloguesRead{0};
+
 qb::ProcessCache<CatalogueRead>& readCatalogues() {
     static qb::ProcessCache<CatalogueRead> cache(64u << 20);
     return cache;
@@ -122,8 +126,16 @@ std::shared_ptr<const qb::json::Result<CampaignsUpdateData>> UpdateDataParser::R
     auto& cache = readCatalogues();
     auto found = cache.find(text);
     if (!found) {
-        // The parsed campaigns take about as much memory as their text, twice over at most.
-        found = cache.keep(text, std::make_shared<const CatalogueRead>(readCatalogueText(text)), 2 * text.size());
+        // Apps stepped side by side get the same catalogue in the same frame: one of them reads
+        // it and the others wait for that reading, instead of each reading it at once.
+        static std::mutex reading;
+        std::lock_guard lock(reading);
+        found = cache.find(text);
+        if (!found) {
+            ++cataloguesRead;
+            // The parsed campaigns take about as much memory as their text, twice over at most.
+            found = cache.keep(text, std::make_shared<const CatalogueRead>(readCatalogueText(text)), 2 * text.size());
+        }
     }
     if (log)
         for (const auto& e : found->errors) log->error("{}", e);
@@ -135,6 +147,7 @@ qb::json::Result<CampaignsUpdateData> UpdateDataParser::ReadCatalogue(std::strin
 }
 
 std::size_t UpdateDataParser::CataloguesKept() { return readCatalogues().size(); }
+std::size_t UpdateDataParser::CataloguesRead() { return cataloguesRead; }
 
 qb::Routine UpdateDataParser::DownloadCampainUpdData(std::string link) {
     RunningFlag running(downloading_);

@@ -69,6 +69,7 @@ public:
     static std::shared_ptr<const qb::json::Result<CampaignsUpdateData>> ReadCatalogueShared(std::string_view text,
                                                                                             spdlog::logger* log);
     static std::size_t CataloguesKept();  // texts whose reading is kept
+    static std::size_t CataloguesRead();  // texts parsed, for the readings shared above
 
     // Names file and campaign ids.
     int CreateCampaignNamesFile();

@@ -197,6 +197,12 @@ void ConnectionServer::endConnections() {
     }
 }
 
+bool ConnectionServer::widenBacklog() {
+    const socket_t fd = svr_sock_;
+    // Listening again on a listening socket only changes the length of its queue.
+    return fd != INVALID_SOCKET && ::listen(fd, std::max(1, listenBacklog)) == 0;
+}
+
 int ConnectionServer::openConnections() const {
     std::lock_guard lock(mutex_);
     return open_;

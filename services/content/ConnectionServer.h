@@ -54,10 +54,17 @@ public:
     int maxConnections = 1000;
     int maxConnectionsPerAddress = 32;
     int workers = 8;
+    // Connections the kernel queues before they are accepted. httplib listens with a queue of
+    // five: more clients connecting at once have their handshakes dropped and retried a second
+    // later, a second every one of them waits.
+    int listenBacklog = 1024;
     std::shared_ptr<spdlog::logger> log;  // empty: nothing is logged
 
     // Starts the event loop and the workers; call once, before listening.
     void start();
+    // After bind_to_port / bind_to_any_port: the listening socket takes listenBacklog
+    // connections in its queue. False when the socket is not listening.
+    bool widenBacklog();
     // Ends every open connection at once and stops the loop and the workers. Safe to call twice.
     void endConnections();
 

@@ -577,6 +577,7 @@ bool ContentServer::start() {
         m.log->error("cannot listen on {}:{}", m.opt.bindAddress, m.opt.port);
         return false;
     }
+    if (!svr.widenBacklog()) m.log->warn("the queue of connections to accept stays at httplib's five");
     m.port = port;
     m.thread = std::thread([&m] {
         m.svr.listen_after_bind();

@@ -32,6 +32,10 @@ TEST(LaunchCheck, DigestFormat) {
         EXPECT_EQ(d.find_first_not_of("0123456789abcdef"), std::string::npos);
     }
     EXPECT_NE(a, b);
+    // Digests are kept per text: asked again, and for a text of the same size that changed.
+    for (int round = 0; round < 2; ++round)
+        for (const char* t : {"{\"campaigns\":[1]}", "{\"campaigns\":[2]}", "{\"campaigns\":[]}"})
+            EXPECT_EQ(AutoUpdateFromApiCtrl::CalculateMD5FromString(t), qb::md5Hex(std::string_view(t))) << t;
 }
 
 TEST(LaunchCheck, DownloadsOnlyANewChangedOrUnfinishedCatalogue) {

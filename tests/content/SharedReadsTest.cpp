@@ -1,5 +1,6 @@
 // What the Apps of one process share: catalogues read once per text, pictures decoded and
 // encoded once per input. A changed input is read again; what a reader was told stays its own.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,6 +58,33 @@ TEST(SharedCatalogue, TheSameTextIsReadOnceAndAChangedOneAgain) {
 std::vector<std::uint8_t> pngOf(int w, int h, qb::Color c) {
     qb::Texture t(w, h, c);
     return qb::PictureCodec::encodePng(t);
+}
+
+TEST(SharedCatalogue, AppsThatGetTheSameTextAtOnceReadItOnce) {
+    // Large enough that the readers overlap: the ones that come while it is read wait for it.
+    std::string text = R"({"campaigns":[)";
+    for (int i = 0; i < 3000; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"name":"At once )" + std::to_string(i) + R"("})";
+    text += "]}";
+    const auto read = UpdateDataParser::CataloguesRead();
+    constexpr int kReaders = 8;
+    std::vector<std::shared_ptr<const qb::json::Result<CampaignsUpdateData>>> got(kReaders);
+    std::atomic<int> ready{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kReaders; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < kReaders) std::this_thread::yield();
+                got[i] = UpdateDataParser::ReadCatalogueShared(text, nullptr);
+            });
+    }
+    EXPECT_EQ(UpdateDataParser::CataloguesRead(), read + 1);
+    for (const auto& g : got) {
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g.get(), got[0].get());
+    }
+    EXPECT_EQ(got[0]->value.campaigns.size(), 3000u);
 }
 
 TEST(SharedPictures, TheSameBytesAreDecodedOnceAndChangedOnesAgain) {

@@ -13,8 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/runtime/Log.h"
 #include "services/content/ContentServer.h"
@@ -310,3 +312,34 @@ TEST_F(HostileLoadTest, RefusalsLogThePathWithoutItsQuery) {
 }
 
 }  // namespace
+
+TEST_F(HostileLoadTest, ManyClientsConnectingAtOnceAreAllTakenWithoutARetry) {
+    // Simulated players connect in the same frame. A connection the kernel's queue has no room
+    // for is retried only a second later, so a full queue shows as a second's wait.
+    start([](ContentServerOptions& o) { o.maxConnectionsPerAddress = 1000; });
+    constexpr int kThreads = 12, kEach = 8, kClients = kThreads * kEach;
+    std::vector<int> sockets(kClients, -1);
+    std::atomic<int> ready{0};
+    const auto began = Clock::now();
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready < kThreads) std::this_thread::yield();
+                for (int i = 0; i < kEach; ++i) {
+                    const int s = connectFrom(server->port(), 10 + t);
+                    if (s >= 0) sendAll(s, "GET /media/logo.png HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+                    sockets[t * kEach + i] = s;
+                }
+            });
+    }
+    int answered = 0;
+    for (int s : sockets) {
+        if (s < 0) continue;
+        answered += test::statusOf(readUntilClosed(s, 3)) == 200;
+        ::close(s);
+    }
+    EXPECT_EQ(answered, kClients);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - began).count(), 0.9);
+}
