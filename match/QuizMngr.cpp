@@ -417,8 +417,8 @@ void QuizMngr::ResetShuffledAnswerBtns() {
 
 namespace {
 
-template <class T> void putBytes(std::string& key, const T& v) {
-    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+template <class... T> void putBytes(std::string& key, const T&... v) {
+    (key.append(reinterpret_cast<const char*>(&v), sizeof v), ...);
 }
 
 // Every App of a simulation measures the same answers with the same font files, and a best-fit
@@ -443,25 +443,10 @@ std::string bestFitKey(const std::string& folder, const std::string& text, const
     putBytes(key, ec ? std::uintmax_t{0} : bytes);
     const auto written = fs::last_write_time(file, ec);
     putBytes(key, ec ? std::int64_t{0} : static_cast<std::int64_t>(written.time_since_epoch().count()));
-    putBytes(key, s.fontSize);
-    putBytes(key, static_cast<int>(s.fontStyle));
-    putBytes(key, s.lineSpacing);
-    putBytes(key, s.richText);
-    putBytes(key, s.color.r);
-    putBytes(key, s.color.g);
-    putBytes(key, s.color.b);
-    putBytes(key, s.color.a);
-    putBytes(key, static_cast<int>(s.alignment));
-    putBytes(key, static_cast<int>(s.horizontalOverflow));
-    putBytes(key, static_cast<int>(s.verticalOverflow));
-    putBytes(key, s.bestFit);
-    putBytes(key, s.minSize);
-    putBytes(key, s.maxSize);
-    putBytes(key, s.extents.x);
-    putBytes(key, s.extents.y);
-    putBytes(key, s.pivot.x);
-    putBytes(key, s.pivot.y);
-    putBytes(key, s.scaleFactor);
+    putBytes(key, s.fontSize, static_cast<int>(s.fontStyle), s.lineSpacing, s.richText, s.color.r, s.color.g, s.color.b,
+             s.color.a, static_cast<int>(s.alignment), static_cast<int>(s.horizontalOverflow),
+             static_cast<int>(s.verticalOverflow), s.bestFit, s.minSize, s.maxSize, s.extents.x, s.extents.y, s.pivot.x,
+             s.pivot.y, s.scaleFactor);
     key += text;
     return key;
 }
