@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qb {
 
@@ -26,23 +27,28 @@ public:
     ProcessCache(const ProcessCache&) = delete;
     ProcessCache& operator=(const ProcessCache&) = delete;
 
-    // What was kept for key, or null.
+    // What was kept for key, or null. The key is hashed and compared outside the lock: keys are
+    // whole files, and every App of a simulation asks for the same ones at about the same time.
     Ptr find(std::string_view key) const {
-        std::lock_guard lock(mutex_);
-        auto it = results_.find(key);
-        return it == results_.end() ? nullptr : it->second;
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        for (const auto& e : candidates(hash))
+            if (e->key == key) return e->value;
+        return nullptr;
     }
 
     // Keeps value for key unless a value is kept there already or the key and valueBytes would
     // pass the limit. Returns what stands for key afterwards: the value kept first, else value.
     Ptr keep(std::string_view key, Ptr value, std::size_t valueBytes) {
         if (!value) return value;
+        const std::size_t hash = std::hash<std::string_view>{}(key);
         std::lock_guard lock(mutex_);
-        if (auto it = results_.find(key); it != results_.end()) return it->second;
+        auto [from, to] = results_.equal_range(hash);
+        for (auto it = from; it != to; ++it)
+            if (it->second->key == key) return it->second->value;
         const std::size_t cost = key.size() + valueBytes;
         if (cost > limit_ || used_ > limit_ - cost) return value;
         used_ += cost;
-        results_.emplace(std::string(key), value);
+        results_.emplace(hash, std::make_shared<const Entry>(Entry{std::string(key), value}));
         return value;
     }
 
@@ -61,13 +67,25 @@ public:
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    struct Entry {
+        std::string key;
+        Ptr value;
+    };
+    struct Same {  // the hash is the key's hash already
+        std::size_t operator()(std::size_t h) const { return h; }
     };
 
+    // The entries whose key has this hash (almost always one or none), held outside the lock.
+    std::vector<std::shared_ptr<const Entry>> candidates(std::size_t hash) const {
+        std::vector<std::shared_ptr<const Entry>> out;
+        std::lock_guard lock(mutex_);
+        auto [from, to] = results_.equal_range(hash);
+        for (auto it = from; it != to; ++it) out.push_back(it->second);
+        return out;
+    }
+
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, Ptr, Hash, std::equal_to<>> results_;
+    std::unordered_multimap<std::size_t, std::shared_ptr<const Entry>, Same> results_;
     std::size_t used_ = 0;
     std::size_t limit_;
 };
