@@ -1,6 +1,7 @@
 #include "content/SharedPictures.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/runtime/ProcessCache.h"
 #include "platform/render/PictureCodec.h"
@@ -54,15 +55,15 @@ bool SharedPicture::pngMade() const {
 namespace SharedPictures {
 
 std::shared_ptr<const SharedPicture> decode(std::span<const std::uint8_t> bytes, std::string* error, bool* decoded) {
-    auto& cache = pictures();
-    const auto key = keyOf(bytes);
     if (decoded) *decoded = false;
-    if (auto found = cache.find(key)) return found;
-    if (decoded) *decoded = true;
-    auto texture = qb::PictureCodec::decode(bytes.data(), bytes.size(), error);
-    if (!texture) return nullptr;
-    const std::size_t pixels = static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4;
-    return cache.keep(key, std::make_shared<const SharedPicture>(std::move(texture)), pixels);
+    // Apps stepped side by side download the same picture in the same frame: one decodes it.
+    return pictures().findOrMake(keyOf(bytes), [&] {
+        if (decoded) *decoded = true;
+        auto texture = qb::PictureCodec::decode(bytes.data(), bytes.size(), error);
+        const std::size_t pixels =
+            texture ? static_cast<std::size_t>(texture->width()) * static_cast<std::size_t>(texture->height()) * 4 : 0;
+        return std::pair{texture ? std::make_shared<const SharedPicture>(std::move(texture)) : nullptr, pixels};
+    });
 }
 
 qb::TexturePtr decodeCopy(std::span<const std::uint8_t> bytes, std::string* error) {

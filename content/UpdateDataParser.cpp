@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <utility>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -123,20 +123,13 @@ CatalogueRead readCatalogueText(std::string_view text) {
 
 std::shared_ptr<const qb::json::Result<CampaignsUpdateData>> UpdateDataParser::ReadCatalogueShared(std::string_view text,
                                                                                                   spdlog::logger* log) {
-    auto& cache = readCatalogues();
-    auto found = cache.find(text);
-    if (!found) {
-        // Apps stepped side by side get the same catalogue in the same frame: one of them reads
-        // it and the others wait for that reading, instead of each reading it at once.
-        static std::mutex reading;
-        std::lock_guard lock(reading);
-        found = cache.find(text);
-        if (!found) {
-            ++cataloguesRead;
-            // The parsed campaigns take about as much memory as their text, twice over at most.
-            found = cache.keep(text, std::make_shared<const CatalogueRead>(readCatalogueText(text)), 2 * text.size());
-        }
-    }
+    // Apps stepped side by side get the same catalogue in the same frame: one of them reads it
+    // and the others wait for that reading, instead of each reading it at once.
+    auto found = readCatalogues().findOrMake(text, [&] {
+        ++cataloguesRead;
+        // The parsed campaigns take about as much memory as their text, twice over at most.
+        return std::pair{std::make_shared<const CatalogueRead>(readCatalogueText(text)), 2 * text.size()};
+    });
     if (log)
         for (const auto& e : found->errors) log->error("{}", e);
     return {found, &found->read};

@@ -7,6 +7,8 @@
 // Keyed by the whole input, compared byte for byte: a changed input is a new key, so a file that
 // changed is read again, whatever the hashes say. Bounded: once the limit is reached, new results
 // are not kept and the caller uses its own (as without the cache). Safe from any thread.
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -29,11 +31,40 @@ public:
 
     // What was kept for key, or null. The key is hashed and compared outside the lock: keys are
     // whole files, and every App of a simulation asks for the same ones at about the same time.
-    Ptr find(std::string_view key) const {
+    Ptr find(std::string_view key) const { return find(key, std::hash<std::string_view>{}(key)); }
+
+    // What was kept for key, else what make() gives (a pair of the value and its bytes), kept
+    // when it is not null. Apps stepped side by side ask for the same key in the same frame:
+    // while one thread makes a value, the others that ask for a key of the same hash wait for
+    // it instead of making it too. A value not made (null, or make() threw) lets the next one
+    // waiting make its own.
+    template <class Make> Ptr findOrMake(std::string_view key, Make&& make) {
         const std::size_t hash = std::hash<std::string_view>{}(key);
-        for (const auto& e : candidates(hash))
-            if (e->key == key) return e->value;
-        return nullptr;
+        if (auto found = find(key, hash)) return found;
+        {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                auto [from, to] = results_.equal_range(hash);
+                for (auto it = from; it != to; ++it)
+                    if (it->second->key == key) return it->second->value;
+                if (std::find(making_.begin(), making_.end(), hash) == making_.end()) break;
+                made_.wait(lock);
+            }
+            making_.push_back(hash);
+        }
+        struct Made {
+            ProcessCache& cache;
+            std::size_t hash;
+            ~Made() {
+                {
+                    std::lock_guard lock(cache.mutex_);
+                    cache.making_.erase(std::find(cache.making_.begin(), cache.making_.end(), hash));
+                }
+                cache.made_.notify_all();
+            }
+        } made{*this, hash};
+        auto [value, bytes] = make();
+        return keep(key, std::move(value), bytes);
     }
 
     // Keeps value for key unless a value is kept there already or the key and valueBytes would
@@ -75,6 +106,12 @@ private:
         std::size_t operator()(std::size_t h) const { return h; }
     };
 
+    Ptr find(std::string_view key, std::size_t hash) const {
+        for (const auto& e : candidates(hash))
+            if (e->key == key) return e->value;
+        return nullptr;
+    }
+
     // The entries whose key has this hash (almost always one or none), held outside the lock.
     std::vector<std::shared_ptr<const Entry>> candidates(std::size_t hash) const {
         std::vector<std::shared_ptr<const Entry>> out;
@@ -85,6 +122,8 @@ private:
     }
 
     mutable std::mutex mutex_;
+    std::condition_variable made_;
+    std::vector<std::size_t> making_;  // hashes of the keys whose values are being made
     std::unordered_multimap<std::size_t, std::shared_ptr<const Entry>, Same> results_;
     std::size_t used_ = 0;
     std::size_t limit_;

@@ -2,6 +2,9 @@
 // first result kept stays, and the limit bounds what is kept.
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +73,42 @@ TEST(ProcessCache, ThreadsKeepAndFindAtOnce) {
         ASSERT_NE(found, nullptr);
         EXPECT_THAT(*found, ::testing::StartsWith(std::to_string(i) + "!"));
     }
+}
+
+// Threads that ask for a key at once get the value one of them made; a value not made (null, or
+// its maker threw) is made by the next that asks.
+TEST(ProcessCache, AValueAskedForAtOnceIsMadeOnceAndOneNotMadeIsMadeAgain) {
+    Cache cache(1 << 20);
+    constexpr int kThreads = 8;
+    std::atomic<int> asking{0}, made{0};
+    std::vector<std::thread> threads;
+    std::vector<Cache::Ptr> got(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ++asking;
+            got[t] = cache.findOrMake("catalogue", [&] {
+                ++made;
+                // The maker holds on until every thread has asked (or a second has gone by).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (asking.load() < kThreads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                return std::pair{value("parsed"), std::size_t{6}};
+            });
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const auto& g : got) {
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g, got.front());
+    }
+
+    int tries = 0;
+    auto fails = [&] { return ++tries, std::pair{Cache::Ptr{}, std::size_t{0}}; };
+    EXPECT_EQ(cache.findOrMake("broken", fails), nullptr);
+    EXPECT_EQ(cache.findOrMake("broken", fails), nullptr);
+    EXPECT_EQ(tries, 2);
+    EXPECT_THROW(cache.findOrMake("thrown", [&]() -> std::pair<Cache::Ptr, std::size_t> { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    EXPECT_EQ(*cache.findOrMake("thrown", [&] { return std::pair{value("second"), std::size_t{6}}; }), "second");
 }
 
 }  // namespace
