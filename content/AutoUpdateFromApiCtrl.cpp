@@ -1,5 +1,7 @@
 #include "content/AutoUpdateFromApiCtrl.h"
 
+#include <utility>
+
 #include <spdlog/spdlog.h>
 
 #include "content/ContentLinks.h"
@@ -17,9 +19,9 @@ std::string AutoUpdateFromApiCtrl::CalculateMD5FromString(std::string_view strTo
     // Every App of a simulation digests the same catalogue twice; a digest is kept per text,
     // so a changed text is digested again.
     static qb::ProcessCache<std::string> digests(64u << 20);
-    const std::string_view key = strToEncrypt;
-    if (auto kept = digests.find(key)) return *kept;
-    return *digests.keep(key, std::make_shared<const std::string>(qb::md5Hex(strToEncrypt)), 32);
+    return *digests.findOrMake(strToEncrypt, [&] {
+        return std::pair{std::make_shared<const std::string>(qb::md5Hex(strToEncrypt)), std::size_t{32}};
+    });
 }
 
 void AutoUpdateFromApiCtrl::onWake() {

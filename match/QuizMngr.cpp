@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "content/InternalAdsCtrl.h"
 #include "content/QuizLoader.h"
@@ -464,10 +465,11 @@ std::optional<int> QuizMngr::BestFitSize(const qb::Label& label, qb::Vec2 extent
     auto& fonts = label.app().service<qb::FontLibrary>();
     if (label.font() || !settings.font || settings.font != fonts.defaultFont()) return measure();
     const std::string key = bestFitKey(fonts.fontFolder(), label.text(), settings);
-    if (auto kept = bestFitSizes().find(key)) return *kept;
-    const auto size = measure();
-    if (size) bestFitSizes().keep(key, std::make_shared<const int>(*size), sizeof(int));
-    return size;
+    const auto kept = bestFitSizes().findOrMake(key, [&] {
+        const auto size = measure();
+        return std::pair{size ? std::make_shared<const int>(*size) : nullptr, sizeof(int)};
+    });
+    return kept ? std::optional<int>(*kept) : std::nullopt;
 }
 
 void QuizMngr::CheckAnswerTextSize() { sizePass_ = startRoutine(_CheckAnswerTextSize()); }

@@ -124,7 +124,6 @@ std::optional<LinkEvent> take(ClientSide* c, bool closing, bool& reported, bool&
     return ev;
 }
 
-
 struct Transit {
     double at = 0;
     std::uint64_t order = 0;
